@@ -1,0 +1,271 @@
+// The command channel: mailbox protocol, five-second waits, frame gate and the
+// life of the semaphores. Entered by engine threads, the camera service's
+// delivery threads and the worker.
+//
+// Hand-offs: the caller holding the mailbox lock (cameraEventIntSem) writes
+// camera_cmd, cam_arg1..3 and the owned arguments below, then posts
+// cameraEventLoopSem; the worker reads them after its wait on that semaphore.
+// The worker writes camera_ret and posts cameraEventSem. A caller whose wait
+// runs out withdraws: the lock then stays closed until the worker has finished
+// the command, and the worker hands it on itself, so a late answer never ends
+// a later caller's wait and no command is overwritten while it still runs.
+#include "core/channel.h"
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "core/state.h"
+
+namespace {
+
+// Users of the channel: the open bit and a count of the threads inside it.
+constexpr uint32_t kOpenBit = 0x80000000u;
+std::atomic<uint32_t> gUsers{0};
+
+enum Life : int32_t { kDown, kUp, kClosing };
+std::atomic<int32_t> gLife{kDown};  // atomic: open, release and the last user move it
+
+// True while the worker takes commands. Written by the open path and by the
+// worker's last answer, read by the holder of the mailbox lock.
+std::atomic<bool> gAccepting{false};
+
+enum Mail : int32_t { kMailIdle, kMailPosted, kMailWithdrawn, kMailAnswered };
+std::atomic<int32_t> gMail{kMailIdle};  // atomic: the caller and the worker settle it with one CAS
+
+// Arguments the mailbox keeps for the command in flight, so they outlive a
+// caller that gave up. Written by the holder of the mailbox lock, read and
+// dropped by the worker before it answers.
+CameraParameterRecord gMailRecord;
+android::sp<android::IMemory> gMailFrame;
+
+// How the worker settled the current command. Worker thread only.
+enum Claim { kUnclaimed, kClaimed, kGivenUp };
+Claim gClaim = kUnclaimed;
+
+thread_local bool tOnWorker = false;
+thread_local int tGateDepth = 0;
+
+// Frame releases whose caller could not get the mailbox in time; the worker
+// hands them back after the command that held it up.
+std::mutex gDeferredLock;
+std::vector<android::sp<android::IMemory>> gDeferredFrames;  // guarded by gDeferredLock
+std::vector<native_handle_t*> gDeferredHandles;              // guarded by gDeferredLock
+std::atomic<bool> gHasDeferred{false};  // atomic: a cheap look before taking the lock
+
+void waitWithoutLimit(sem_t* sem) {
+    while (sem_wait(sem) != 0 && errno == EINTR) {
+    }
+}
+
+void dropDeferredFrames() {
+    std::lock_guard<std::mutex> lock(gDeferredLock);
+    gDeferredFrames.clear();
+    gDeferredHandles.clear();
+    gHasDeferred.store(false, std::memory_order_release);
+}
+
+void deferFrameRelease(int cmd, void* first) {
+    if (first == nullptr || (cmd != CMD_RELEASE_FRAME && cmd != CMD_RELEASE_FRAME_HANDLE)) return;
+    std::lock_guard<std::mutex> lock(gDeferredLock);
+    if (cmd == CMD_RELEASE_FRAME) {
+        gDeferredFrames.push_back(*static_cast<const android::sp<android::IMemory>*>(first));
+    } else {
+        gDeferredHandles.push_back(static_cast<native_handle_t*>(first));
+    }
+    gHasDeferred.store(true, std::memory_order_release);
+}
+
+void destroySemaphores() {
+    sem_destroy(&cameraEventSem);
+    sem_destroy(&cameraEventIntSem);
+    sem_destroy(&cameraEventLoopSem);
+    sem_destroy(&cameraEventReleaseSem);
+    dropDeferredFrames();
+    gLife.store(kDown, std::memory_order_release);
+}
+
+void fillMailbox(int cmd, void* first, void* second, void* third) {
+    camera_cmd.store(cmd, std::memory_order_relaxed);
+    void* argument = first;
+    if (cmd == CMD_SET_PARAMETER && first != nullptr) {
+        gMailRecord = *static_cast<const CameraParameterRecord*>(first);
+        argument = &gMailRecord;
+    } else if (cmd == CMD_RELEASE_FRAME && first != nullptr) {
+        gMailFrame = *static_cast<const android::sp<android::IMemory>*>(first);
+        argument = &gMailFrame;
+    }
+    cam_arg1.store(argument, std::memory_order_relaxed);
+    cam_arg2.store(second, std::memory_order_relaxed);
+    cam_arg3.store(third, std::memory_order_relaxed);
+}
+
+int32_t currentResult() { return camera_ret.load(std::memory_order_acquire); }
+
+int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn) {
+    *withdrawn = false;
+    PELLEX_LOG("executeCommand %d", cmd);
+    ChannelUse use;
+    if (!use) return currentResult();
+    if (!waitFiveSeconds(&cameraEventIntSem)) {
+        deferFrameRelease(cmd, first);
+        return currentResult();
+    }
+    if (!gAccepting.load(std::memory_order_acquire)) {
+        sem_post(&cameraEventIntSem);
+        return currentResult();
+    }
+    fillMailbox(cmd, first, second, third);
+    gMail.store(kMailPosted, std::memory_order_release);
+    sem_post(&cameraEventLoopSem);
+    if (!waitFiveSeconds(&cameraEventSem)) {
+        int32_t expected = kMailPosted;
+        if (gMail.compare_exchange_strong(expected, kMailWithdrawn, std::memory_order_acq_rel)) {
+            *withdrawn = true;
+            return currentResult();
+        }
+        waitWithoutLimit(&cameraEventSem);  // the worker answered just now; its post is on its way
+    }
+    int32_t result = currentResult();
+    gMail.store(kMailIdle, std::memory_order_release);
+    sem_post(&cameraEventIntSem);
+    return result;
+}
+
+}  // namespace
+
+int executeCommand(int cmd, void* first, void* second, void* third) {
+    bool withdrawn = false;
+    return postAndWait(cmd, first, second, third, &withdrawn);
+}
+
+int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn) {
+    return postAndWait(cmd, first, nullptr, nullptr, withdrawn);
+}
+
+bool waitFiveSeconds(sem_t* sem) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 5;
+    int result = 0;
+    // A signal does not end the wait: it goes on until the same deadline.
+    while ((result = ::sem_timedwait(sem, &deadline)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        PELLEX_LOG("Failure in [%s:%d] result = %d", "int sem_timedwait(sem_t *)", 154, result);
+        return false;
+    }
+    return true;
+}
+
+int sem_timedwait(sem_t* sem) {
+    waitFiveSeconds(sem);
+    return 0;
+}
+
+bool channelCreate() {
+    int32_t expected = kDown;
+    if (!gLife.compare_exchange_strong(expected, kUp, std::memory_order_acq_rel)) return false;
+    sem_init(&cameraEventSem, 0, 0);
+    sem_init(&cameraEventLoopSem, 0, 0);
+    sem_init(&cameraEventIntSem, 0, 0);
+    sem_init(&cameraEventReleaseSem, 0, 1);
+    gMail.store(kMailIdle, std::memory_order_relaxed);
+    gAccepting.store(false, std::memory_order_relaxed);
+    dropDeferredFrames();
+    gUsers.store(kOpenBit, std::memory_order_release);
+    return true;
+}
+
+void channelStartAccepting() {
+    gAccepting.store(true, std::memory_order_release);
+    sem_post(&cameraEventIntSem);
+}
+
+void channelTakeDown() {
+    gLife.store(kClosing, std::memory_order_release);
+    gAccepting.store(false, std::memory_order_release);
+    uint32_t before = gUsers.fetch_and(~kOpenBit, std::memory_order_acq_rel);
+    if ((before & kOpenBit) != 0 && (before & ~kOpenBit) == 0) destroySemaphores();
+}
+
+bool channelIsDown() { return gLife.load(std::memory_order_acquire) == kDown; }
+
+ChannelUse::ChannelUse() : mEntered(false) {
+    uint32_t users = gUsers.load(std::memory_order_acquire);
+    do {
+        if ((users & kOpenBit) == 0) return;
+    } while (!gUsers.compare_exchange_weak(users, users + 1, std::memory_order_acq_rel));
+    mEntered = true;
+}
+
+ChannelUse::~ChannelUse() {
+    // The last one out of a channel that is being taken down destroys it.
+    if (mEntered && gUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) destroySemaphores();
+}
+
+FrameGate::FrameGate() : mTaken(false), mNested(tGateDepth > 0) {
+    if (!mNested) mTaken = waitFiveSeconds(&cameraEventReleaseSem);
+    ++tGateDepth;
+}
+
+FrameGate::~FrameGate() {
+    --tGateDepth;
+    if (mTaken) sem_post(&cameraEventReleaseSem);
+}
+
+bool FrameGate::heldByThisThread() { return tGateDepth > 0; }
+
+int32_t workerTakeCommand() {
+    waitWithoutLimit(&cameraEventLoopSem);
+    gClaim = kUnclaimed;
+    return camera_cmd.load(std::memory_order_relaxed);
+}
+
+void workerDropArguments() {
+    gMailFrame.clear();
+    cam_arg1.store(nullptr, std::memory_order_relaxed);
+}
+
+bool workerClaimAnswer() {
+    if (gClaim == kUnclaimed) {
+        int32_t expected = kMailPosted;
+        bool waiting =
+                gMail.compare_exchange_strong(expected, kMailAnswered, std::memory_order_acq_rel);
+        gClaim = waiting ? kClaimed : kGivenUp;
+    }
+    return gClaim == kClaimed;
+}
+
+void workerAnswer() {
+    if (workerClaimAnswer()) {
+        sem_post(&cameraEventSem);
+        return;
+    }
+    gMail.store(kMailIdle, std::memory_order_release);
+    sem_post(&cameraEventIntSem);
+}
+
+void workerEndAnswer() {
+    gAccepting.store(false, std::memory_order_release);
+    workerAnswer();
+}
+
+void workerDrainDeferredFrames(const android::sp<android::hardware::ICamera>& camera) {
+    if (!gHasDeferred.load(std::memory_order_acquire)) return;
+    std::vector<android::sp<android::IMemory>> frames;
+    std::vector<native_handle_t*> handles;
+    {
+        std::lock_guard<std::mutex> lock(gDeferredLock);
+        frames.swap(gDeferredFrames);
+        handles.swap(gDeferredHandles);
+        gHasDeferred.store(false, std::memory_order_release);
+    }
+    if (camera == nullptr) return;
+    for (const android::sp<android::IMemory>& frame : frames) camera->releaseRecordingFrame(frame);
+    for (native_handle_t* handle : handles) camera->releaseRecordingFrameHandle(handle);
+}
+
+bool onWorkerThread() { return tOnWorker; }
+
+void markWorkerThread() { tOnWorker = true; }

@@ -1,0 +1,88 @@
+// The command channel: the one-slot mailbox, the five-second waits, the frame
+// gate, and the life of the four semaphores. Engine threads and the camera
+// service's delivery threads post commands; the worker takes and answers them.
+#pragma once
+
+#include <semaphore.h>
+
+#include <cstdint>
+
+#include <android/hardware/ICamera.h>
+
+// Posts one command and waits at most five seconds for its answer; returns
+// camera_ret. Any thread but the worker.
+int executeCommand(int cmd, void* first, void* second, void* third);
+
+// As executeCommand; *withdrawn tells whether the wait ran out and the caller
+// gave the command up (the worker still carries it out, and then knows it).
+int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn);
+
+// Waits on `sem` for at most five seconds; returns 0 in every case.
+int sem_timedwait(sem_t* sem);
+// Waits on `sem` for at most five seconds, going on after signals; true when
+// the semaphore was taken. Logs the failure line when it was not.
+bool waitFiveSeconds(sem_t* sem);
+
+// --- Life of the channel (open and release paths, one engine thread) -------
+
+// Creates the four semaphores for a new worker; false while an earlier channel
+// is still up or being taken down.
+bool channelCreate();
+// Lets commands in: the worker is running. Opens the mailbox (one post).
+void channelStartAccepting();
+// Takes the channel down after its worker was joined. The semaphores are
+// destroyed once the last thread inside the channel has left.
+void channelTakeDown();
+// True when no channel exists: no semaphores, no user left inside.
+bool channelIsDown();
+
+// Keeps the semaphores alive while a thread uses them outside executeCommand
+// (a frame delivery, a recording stop). Empty when the channel is down.
+class ChannelUse {
+public:
+    ChannelUse();
+    ~ChannelUse();
+    explicit operator bool() const { return mEntered; }
+
+private:
+    ChannelUse(const ChannelUse&) = delete;
+    ChannelUse& operator=(const ChannelUse&) = delete;
+    bool mEntered;
+};
+
+// The frame gate, held for one frame delivery or one recording stop. Taken
+// with the five-second wait; given back only when it was taken. A thread that
+// already holds it (an engine callback inside a delivery) passes straight in.
+class FrameGate {
+public:
+    FrameGate();
+    ~FrameGate();
+    static bool heldByThisThread();
+
+private:
+    FrameGate(const FrameGate&) = delete;
+    FrameGate& operator=(const FrameGate&) = delete;
+    bool mTaken;
+    bool mNested;
+};
+
+// --- Worker side --------------------------------------------------------------
+
+// Waits without limit for the next command; returns its code.
+int32_t workerTakeCommand();
+// Drops the arguments the mailbox kept for the command just run.
+void workerDropArguments();
+// Settles the current command's answer; false when its caller has given it up.
+// Called once before the answer is posted; the open command calls it early.
+bool workerClaimAnswer();
+// Answers the current command: wakes its caller, or, when the caller has given
+// it up, hands the mailbox lock on by itself.
+void workerAnswer();
+// The worker's last answer: no command is let in any more.
+void workerEndAnswer();
+// Hands back to the camera the frames whose release could not be posted in
+// time. Worker thread only.
+void workerDrainDeferredFrames(const android::sp<android::hardware::ICamera>& camera);
+// True on the worker thread, which must never wait for itself.
+bool onWorkerThread();
+void markWorkerThread();

@@ -1,0 +1,71 @@
+// Definitions of the exported globals with their values at load, and of the
+// locks that guard the shared references. Any thread reads them; who writes
+// each one is said where it is written.
+#include "core/state.h"
+
+std::atomic<int32_t> cameraId{1};
+std::atomic<int32_t> facing{1};
+std::atomic<int32_t> width{320};
+std::atomic<int32_t> height{240};
+std::atomic<int32_t> fps{0};
+std::atomic<int32_t> previewRotationAngle{0};
+std::atomic<int32_t> previewRotationOffset{0};
+std::atomic<int32_t> previewTransform{0};
+std::atomic<int32_t> mNumberOfCameras{0};
+std::atomic<int32_t> gotPreviewSurface{0};
+std::atomic<int32_t> startPreviewCalled{0};
+std::atomic<int32_t> startRecordingCalled{0};
+std::atomic<int32_t> stopping{0};
+std::atomic<int32_t> processingCameraFrameCount{0};
+std::atomic<int32_t> processFrameCount{0};
+std::atomic<int32_t> processFrameIndex{0};
+char CameraID[92];  // guarded by gCameraIdLock
+pthread_t cameraLoopThread;
+sem_t cameraEventSem;
+sem_t cameraEventIntSem;
+sem_t cameraEventLoopSem;
+sem_t cameraEventReleaseSem;
+std::atomic<int32_t> camera_cmd{0};
+std::atomic<void*> cam_arg1{nullptr};
+std::atomic<void*> cam_arg2{nullptr};
+std::atomic<void*> cam_arg3{nullptr};
+std::atomic<int32_t> camera_ret{0};
+
+// The five references are constructed empty at load in this order and
+// destroyed in reverse order at unload, releasing what they still hold.
+android::sp<android::Surface> surfaceNear;                  // guarded by gSurfaceLock
+android::sp<ANativeWindow> mPreviewNativeWindow;            // guarded by gSurfaceLock
+android::sp<android::IGraphicBufferProducer> gproducer;     // guarded by gSurfaceLock
+android::sp<android::hardware::ICameraService> camera_service;  // guarded by gServiceLock
+android::sp<android::hardware::ICameraClient> client;      // worker thread only
+
+PellexCallbackTable global_pellex_cb;
+int32_t camera;
+int32_t hw;
+char device_name[10];
+char framePointer[20];
+
+android::String16* clientPackageName = nullptr;
+std::atomic<int32_t> gFramesShut{0};
+std::mutex gSurfaceLock;
+std::mutex gServiceLock;
+std::mutex gCameraIdLock;
+
+static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free,
+              "exported 32-bit values keep the layout of int32_t");
+static_assert(sizeof(std::atomic<void*>) == sizeof(void*), "mailbox arguments are pointer-sized");
+
+android::sp<android::hardware::ICameraService> currentCameraService() {
+    std::lock_guard<std::mutex> lock(gServiceLock);
+    return camera_service;
+}
+
+android::sp<android::IGraphicBufferProducer> currentProducer() {
+    std::lock_guard<std::mutex> lock(gSurfaceLock);
+    return gproducer;
+}
+
+android::sp<ANativeWindow> currentNativeWindow() {
+    std::lock_guard<std::mutex> lock(gSurfaceLock);
+    return mPreviewNativeWindow;
+}

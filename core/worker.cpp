@@ -1,0 +1,84 @@
+// The worker loop cameraHandleLoop: takes one command at a time from the
+// mailbox and dispatches it to the body its subsystem owns. Worker thread only.
+#include "core/worker.h"
+
+#include "connection/connection.h"
+#include "core/channel.h"
+#include "preview/preview.h"
+#include "recording/recording.h"
+
+std::atomic<bool> gWorkerRunning{false};
+
+bool cameraError() {
+    PELLEX_LOG("cameraHandleLoop::camera error");
+    camera_ret.store(-1, std::memory_order_release);
+    return false;
+}
+
+namespace {
+
+intptr_t integerArgument() {
+    return reinterpret_cast<intptr_t>(cam_arg1.load(std::memory_order_relaxed));
+}
+
+void* pointerArgument() { return cam_arg1.load(std::memory_order_relaxed); }
+
+// Runs one command; false when the command ends the worker.
+bool dispatchCommand(PellexClient* self, int32_t cmd) {
+    switch (cmd) {
+        case CMD_OPEN:
+            return openCommand(self, static_cast<int32_t>(integerArgument()));
+        case CMD_RELEASE:
+            return releaseCommand(self);
+        case CMD_SET_SURFACE:
+            return surfaceCommand(self);
+        case CMD_SET_ORIENTATION:
+            return orientationCommand(static_cast<int32_t>(integerArgument()));
+        case CMD_START_PREVIEW:
+            startPreviewInternal(self);
+            return true;
+        case CMD_STOP_PREVIEW:
+            return stopPreviewCommand(self);
+        case CMD_START_RECORDING:
+            startRecordingInternal(self);
+            return true;
+        case CMD_STOP_RECORDING:
+            return stopRecordingCommand(self);
+        case CMD_SET_PARAMETER:
+            return setParameterCommand(static_cast<const CameraParameterRecord*>(pointerArgument()));
+        case CMD_SET_ZOOM:
+            return setZoomCommand(self, static_cast<int32_t>(integerArgument()));
+        case CMD_GET_MAX_ZOOM:
+            return getMaxZoomCommand(self);
+        case CMD_RELEASE_FRAME:
+            return releaseFrameCommand(
+                    self, static_cast<const android::sp<android::IMemory>*>(pointerArgument()));
+        case CMD_IS_ZOOM_SUPPORTED:
+            return isZoomSupportedCommand(self);
+        case CMD_RELEASE_FRAME_HANDLE:
+            return releaseFrameHandleCommand(self, static_cast<native_handle_t*>(pointerArgument()));
+        default:
+            return true;  // unknown codes complete at once and leave camera_ret as it was
+    }
+}
+
+}  // namespace
+
+void* cameraHandleLoop(void* /*arg*/) {
+    markWorkerThread();
+    PellexClient* self = PellexClient::getInstance();
+    PELLEX_LOG("cameraHandleLoop thread created");
+    for (;;) {
+        int32_t cmd = workerTakeCommand();
+        workerDrainDeferredFrames(self->mCamera);
+        bool goOn = dispatchCommand(self, cmd);
+        workerDropArguments();
+        if (!goOn) {
+            workerEndAnswer();
+            gWorkerRunning.store(false, std::memory_order_release);
+            return nullptr;
+        }
+        workerDrainDeferredFrames(self->mCamera);
+        workerAnswer();
+    }
+}

@@ -1,0 +1,31 @@
+// Stand-in for the platform's status codes: status_t and the common error values.
+// Plain constants; any thread.
+#pragma once
+#include <cerrno>
+#include <cstdint>
+
+namespace android {
+
+typedef int32_t status_t;
+
+enum {
+    OK = 0,
+    NO_ERROR = OK,
+    UNKNOWN_ERROR = INT32_MIN,
+    NO_MEMORY = -ENOMEM,
+    INVALID_OPERATION = -ENOSYS,
+    BAD_VALUE = -EINVAL,
+    BAD_TYPE = UNKNOWN_ERROR + 1,
+    NAME_NOT_FOUND = -ENOENT,
+    PERMISSION_DENIED = -EPERM,
+    NO_INIT = -ENODEV,
+    ALREADY_EXISTS = -EEXIST,
+    DEAD_OBJECT = -EPIPE,
+    BAD_INDEX = -EOVERFLOW,
+    NOT_ENOUGH_DATA = -ENODATA,
+    WOULD_BLOCK = -EWOULDBLOCK,
+    TIMED_OUT = -ETIMEDOUT,
+    UNKNOWN_TRANSACTION = -EBADMSG,
+};
+
+}  // namespace android

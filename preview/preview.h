@@ -1,0 +1,23 @@
+// Preview and capture settings: the worker bodies of the preview start, the
+// frame-rate choice, display orientation, the surface command, the parameter
+// command and zoom. Worker thread only.
+#pragma once
+
+#include "core/state.h"
+
+// Body of CMD_START_PREVIEW; also run by the surface command when a start waits.
+// Leaves its result in camera_ret.
+void startPreviewInternal(PellexClient* self);
+// Chooses "preview-fps-range" from "preview-fps-range-values" and may change fps.
+void setCameraFPS(android::CameraParameters* parameters);
+// Picks the window transform for `rotation` and sends the display orientation
+// when a native window exists. Sets camera_ret to 0.
+void setPreviewOrientationInternal(int rotation);
+
+// Command bodies; each returns false only when it ends the worker (the camera error).
+bool orientationCommand(int32_t degrees);
+bool surfaceCommand(PellexClient* self);
+bool setParameterCommand(const CameraParameterRecord* record);
+bool setZoomCommand(PellexClient* self, int32_t zoom);
+bool getMaxZoomCommand(PellexClient* self);
+bool isZoomSupportedCommand(PellexClient* self);

@@ -1,0 +1,22 @@
+// The camera-client object the camera service calls back on: recording frames
+// go to the engine and back to the camera. Entered on the camera service's
+// delivery threads.
+#pragma once
+
+#include "core/state.h"
+
+class BufferClient : public android::hardware::BnCameraClient {
+public:
+    BufferClient() = default;
+
+    void notifyCallback(int32_t msgType, int32_t ext1, int32_t ext2) override;
+    void dataCallback(int32_t msgType, const android::sp<android::IMemory>& data,
+                      camera_frame_metadata_t* metadata) override;
+    void dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
+                               const android::sp<android::IMemory>& data) override;
+    void recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
+                                               native_handle_t* handle) override;
+
+protected:
+    ~BufferClient() override;
+};

@@ -1,0 +1,111 @@
+// Recording start and stop, preview stop and the frame-release commands. The
+// exported functions run on engine threads; the bodies on the worker.
+#include "recording/recording.h"
+
+#include "core/channel.h"
+#include "core/worker.h"
+
+namespace {
+
+void stopRecordingHoldingGate() {
+    stopping.store(1, std::memory_order_release);
+    PELLEX_LOG("pellex::stopCameraRecording>");
+    executeCommand(CMD_STOP_RECORDING, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+int16_t startCameraRecording() {
+    if (!clientIsOpen()) return -1;
+    PELLEX_LOG("pellex::startCameraRecording>");
+    stopping.store(0, std::memory_order_release);
+    executeCommand(CMD_START_RECORDING, nullptr, nullptr, nullptr);
+    PELLEX_LOG("pellex::startCameraRecording<");
+    return 0;
+}
+
+int16_t stopCameraRecording() {
+    if (!clientIsOpen()) return -1;
+    ChannelUse use;  // keeps the frame gate alive while this stop holds it
+    if (use) {
+        // Holding the gate across the stop lets a delivery in progress finish
+        // first; `stopping` then keeps every later frame out.
+        FrameGate gate;
+        stopRecordingHoldingGate();
+    } else {
+        stopRecordingHoldingGate();
+    }
+    PELLEX_LOG("pellex::stopCameraRecording <");
+    return 0;
+}
+
+int16_t stopCameraPreview() {
+    if (!clientIsOpen()) return -1;
+    PELLEX_LOG("pellex::stopCameraPreview>");
+    executeCommand(CMD_STOP_PREVIEW, nullptr, nullptr, nullptr);
+    PELLEX_LOG("pellex::stopCameraPreview<");
+    return 0;
+}
+
+void startRecordingInternal(PellexClient* self) {
+    PELLEX_LOG("cameraHandleLoop::startRecordingInternal >");
+    android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    if (camera == nullptr) {
+        camera_ret.store(-1, std::memory_order_release);
+        return;
+    }
+    if (gotPreviewSurface.load(std::memory_order_acquire) == 1) {
+        android::status_t mode =
+                camera->setVideoBufferMode(android::hardware::ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA);
+        PELLEX_LOG("cameraHandleLoop::startCameraRecording\tStoremetadatainbuffers : %d", mode);
+        android::status_t started = camera->startRecording();
+        PELLEX_LOG("cameraHandleLoop::startCameraRecording startRecording : %d", started);
+        int enabled = camera->recordingEnabled() ? 1 : 0;
+        PELLEX_LOG("cameraHandleLoop::startCameraRecording recordingEnabled : %d", enabled);
+    }
+    startRecordingCalled.store(1, std::memory_order_release);
+    camera_ret.store(0, std::memory_order_release);
+    PELLEX_LOG("cameraHandleLoop::startRecordingInternal <");
+}
+
+void recordingStopSequence(PellexClient* self) {
+    if (startRecordingCalled.load(std::memory_order_acquire) != 1) return;
+    waitForBufferConsumption();
+    android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    if (camera != nullptr) camera->stopRecording();
+    cleanUpEncoderNotification();
+}
+
+bool stopRecordingCommand(PellexClient* self) {
+    recordingStopSequence(self);
+    PELLEX_LOG("Stop recording returned %d %d",
+               processingCameraFrameCount.load(std::memory_order_relaxed),
+               processFrameCount.load(std::memory_order_relaxed));
+    camera_ret.store(0, std::memory_order_release);
+    startRecordingCalled.store(0, std::memory_order_release);
+    return true;
+}
+
+bool stopPreviewCommand(PellexClient* self) {
+    recordingStopSequence(self);
+    startRecordingCalled.store(0, std::memory_order_release);
+    android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    if (startPreviewCalled.load(std::memory_order_acquire) == 1 && camera != nullptr) {
+        camera->stopPreview();
+    }
+    camera_ret.store(0, std::memory_order_release);
+    startPreviewCalled.store(0, std::memory_order_release);
+    return true;
+}
+
+bool releaseFrameCommand(PellexClient* self, const android::sp<android::IMemory>* frame) {
+    android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    if (camera != nullptr && frame != nullptr) camera->releaseRecordingFrame(*frame);
+    return true;
+}
+
+bool releaseFrameHandleCommand(PellexClient* self, native_handle_t* handle) {
+    android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    if (camera != nullptr) camera->releaseRecordingFrameHandle(handle);
+    return true;
+}
