@@ -1,0 +1,109 @@
+// The camera parameter set: an ordered key/value map and its flattened
+// "key=value;key=value" text. A value type; each thread works on its own set.
+#include <camera/CameraParameters.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <log/log.h>
+
+namespace android {
+namespace {
+
+constexpr char kLogTag[] = "CameraParams";
+
+// '=' and ';' would let a value smuggle in another key, so neither may stand in keys or values.
+bool holdsSeparator(const char* text) { return strpbrk(text, "=;") != nullptr; }
+
+}  // namespace
+
+const char CameraParameters::KEY_PREVIEW_SIZE[] = "preview-size";
+const char CameraParameters::KEY_SUPPORTED_PREVIEW_SIZES[] = "preview-size-values";
+const char CameraParameters::KEY_PREVIEW_FPS_RANGE[] = "preview-fps-range";
+const char CameraParameters::KEY_SUPPORTED_PREVIEW_FPS_RANGE[] = "preview-fps-range-values";
+const char CameraParameters::KEY_FOCUS_MODE[] = "focus-mode";
+const char CameraParameters::KEY_SUPPORTED_FOCUS_MODES[] = "focus-mode-values";
+const char CameraParameters::KEY_ZOOM[] = "zoom";
+const char CameraParameters::KEY_MAX_ZOOM[] = "max-zoom";
+const char CameraParameters::KEY_ZOOM_SUPPORTED[] = "zoom-supported";
+const char CameraParameters::KEY_RECORDING_HINT[] = "recording-hint";
+const char CameraParameters::TRUE[] = "true";
+const char CameraParameters::FALSE[] = "false";
+const char CameraParameters::FOCUS_MODE_AUTO[] = "auto";
+const char CameraParameters::FOCUS_MODE_INFINITY[] = "infinity";
+const char CameraParameters::FOCUS_MODE_FIXED[] = "fixed";
+const char CameraParameters::FOCUS_MODE_CONTINUOUS_VIDEO[] = "continuous-video";
+const char CameraParameters::FOCUS_MODE_CONTINUOUS_PICTURE[] = "continuous-picture";
+
+CameraParameters::CameraParameters() = default;
+
+CameraParameters::~CameraParameters() = default;
+
+String8 CameraParameters::flatten() const {
+    std::string text;
+    for (const auto& [key, value] : mMap) {
+        if (!text.empty()) text += ';';
+        text += key;
+        text += '=';
+        text += value;
+    }
+    return String8(text.c_str(), text.size());
+}
+
+void CameraParameters::unflatten(const String8& params) {
+    mMap.clear();
+    const std::string text(params.c_str(), params.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const size_t equals = text.find('=', start);
+        // An entry needs a '=' of its own and a key before it.
+        if (equals != std::string::npos && equals < end && equals > start) {
+            mMap[text.substr(start, equals - start)] = text.substr(equals + 1, end - equals - 1);
+        }
+        start = end + 1;
+    }
+}
+
+void CameraParameters::set(const char* key, const char* value) {
+    if (key == nullptr || value == nullptr) {
+        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "set: refusing a null key or value");
+        return;
+    }
+    if (key[0] == '\0' || holdsSeparator(key)) {
+        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "set: refusing key \"%s\"", key);
+        return;
+    }
+    if (holdsSeparator(value)) {
+        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "set: refusing value \"%s\" for key \"%s\"",
+                            value, key);
+        return;
+    }
+    mMap[key] = value;
+}
+
+void CameraParameters::set(const char* key, int value) {
+    char text[16];
+    snprintf(text, sizeof(text), "%d", value);
+    set(key, text);
+}
+
+const char* CameraParameters::get(const char* key) const {
+    if (key == nullptr) return nullptr;
+    auto it = mMap.find(key);
+    return it == mMap.end() ? nullptr : it->second.c_str();
+}
+
+int CameraParameters::getInt(const char* key) const {
+    const char* value = get(key);
+    if (value == nullptr) return -1;
+    return static_cast<int>(strtol(value, nullptr, 0));
+}
+
+void CameraParameters::remove(const char* key) {
+    if (key != nullptr) mMap.erase(key);
+}
+
+}  // namespace android
