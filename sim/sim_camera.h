@@ -1,0 +1,138 @@
+// The simulated camera object that a connect hands out. The library's worker
+// calls its ICamera operations; its own frame threads deliver recording frames to
+// the client it was given; tests read its state and drive frames from their thread.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <android/hardware/ICamera.h>
+#include <android/hardware/ICameraClient.h>
+#include <camera/CameraParameters.h>
+
+#include "sim/device_config.h"
+#include "sim/frame_ledger.h"
+#include "sim/frames.h"
+#include "sim/mutex.h"
+#include "sim/script.h"
+
+namespace sim {
+
+struct FrameConfig {
+    int threads = 1;
+    int framesPerSecond = 0;  // per thread; 0 = as fast as the client takes them
+    FrameKind kind = FrameKind::Memory;
+    int maxFrames = 0;  // over all threads of one startFrames(); 0 = unlimited
+};
+
+class SimCamera : public android::hardware::BnCamera {
+public:
+    SimCamera(int32_t cameraId, CameraSpec spec,
+              const android::sp<android::hardware::ICameraClient>& client,
+              std::shared_ptr<Script> script);
+
+    // ICamera: called by the library's worker thread.
+    android::binder::Status disconnect() override;
+    android::status_t setPreviewTarget(
+        const android::sp<android::IGraphicBufferProducer>& bufferProducer) override;
+    void setPreviewCallbackFlag(int flag) override;
+    android::status_t startPreview() override;
+    void stopPreview() override;
+    android::status_t startRecording() override;
+    void stopRecording() override;
+    bool recordingEnabled() override;
+    android::status_t setVideoBufferMode(int32_t videoBufferMode) override;
+    void releaseRecordingFrame(const android::sp<android::IMemory>& mem) override;
+    void releaseRecordingFrameHandle(native_handle_t* handle) override;
+    android::String8 getParameters() const override;
+    android::status_t setParameters(const android::String8& params) override;
+    android::status_t sendCommand(int32_t cmd, int32_t arg1, int32_t arg2) override;
+
+    // State, for tests. Any thread.
+    int32_t cameraId() const { return mCameraId; }
+    const CameraSpec& spec() const { return mSpec; }
+    // The client given at connect while connected; empty after disconnect.
+    android::sp<android::hardware::ICameraClient> client() const SIM_EXCLUDES(mLock);
+    // Identity of the client given at connect, kept after disconnect; never dereference.
+    const void* clientGivenAtConnect() const { return mClientAtConnect; }
+    bool isConnected() const SIM_EXCLUDES(mLock);
+    bool isPreviewing() const SIM_EXCLUDES(mLock);
+    bool isRecording() const SIM_EXCLUDES(mLock);
+    android::sp<android::IGraphicBufferProducer> previewTarget() const SIM_EXCLUDES(mLock);
+    int previewCallbackFlag() const SIM_EXCLUDES(mLock);     // -1 until set
+    int32_t videoBufferMode() const SIM_EXCLUDES(mLock);     // -1 until set
+    int32_t displayOrientation() const SIM_EXCLUDES(mLock);  // -1 until sendCommand(3, ...)
+    std::string parametersText() const SIM_EXCLUDES(mLock);
+    android::CameraParameters currentParameters() const SIM_EXCLUDES(mLock);
+    // Replaces the parameter text without a journal entry, as the device itself might.
+    void setParametersText(std::string text) SIM_EXCLUDES(mLock);
+    // Camera calls that arrived after disconnect.
+    int callsAfterDisconnect() const { return mCallsAfterDisconnect.load(); }
+
+    // Frame delivery. startFrames() replaces any earlier frame threads; the threads
+    // deliver only while the camera is connected and recording. stopFrames() joins
+    // them. Test thread.
+    void startFrames(const FrameConfig& config) SIM_EXCLUDES(mThreadsLock, mLock);
+    void stopFrames() SIM_EXCLUDES(mThreadsLock, mLock);
+    // One frame, delivered on the calling thread whatever the recording state; the
+    // frame's id, or 0 when there is no client to deliver to.
+    uint64_t deliverMemoryFrame() SIM_EXCLUDES(mLock);
+    uint64_t deliverHandleFrame() SIM_EXCLUDES(mLock);
+    // Frame threads waiting for recording to start (or resume).
+    int parkedFrameThreads() const SIM_EXCLUDES(mLock);
+    bool waitUntilParked(int threads, std::chrono::milliseconds timeout) const SIM_EXCLUDES(mLock);
+
+    FrameCounts frames() const { return mLedger.counts(); }
+    const FrameLedger& ledger() const { return mLedger; }
+
+protected:
+    ~SimCamera() override;
+
+private:
+    // Journals the call, counts it and waits out its scripted delay; then tells
+    // whether the camera is still connected.
+    bool begin(Op op, std::string text, bool frameTraffic = false) const SIM_EXCLUDES(mLock);
+    // The scripted result of a status_t operation, or NO_INIT once disconnected.
+    android::status_t resultOf(Op op, bool connected) const;
+    void setRecording(bool on) SIM_EXCLUDES(mLock);
+
+    void runFrames(int index, FrameConfig config) SIM_EXCLUDES(mLock);
+    // Parks until frames may flow; false when the thread is to end.
+    bool waitForFlowLocked() SIM_REQUIRES(mLock);
+    uint64_t offerFrame(const android::sp<android::hardware::ICameraClient>& client,
+                        FrameKind kind);
+
+    const int32_t mCameraId;
+    const CameraSpec mSpec;
+    const std::shared_ptr<Script> mScript;
+    const void* const mClientAtConnect;
+
+    // Guards the camera's state below; the threads list has its own lock, always
+    // taken first. Never held while calling the client.
+    mutable Mutex mLock;
+    mutable CondVar mStateChanged;  // connection, recording, frame stop and parking changes
+    android::sp<android::hardware::ICameraClient> mClient SIM_GUARDED_BY(mLock);
+    bool mConnected SIM_GUARDED_BY(mLock) = true;
+    bool mPreviewing SIM_GUARDED_BY(mLock) = false;
+    bool mRecording SIM_GUARDED_BY(mLock) = false;
+    android::sp<android::IGraphicBufferProducer> mPreviewTarget SIM_GUARDED_BY(mLock);
+    int mPreviewCallbackFlag SIM_GUARDED_BY(mLock) = -1;
+    int32_t mVideoBufferMode SIM_GUARDED_BY(mLock) = -1;
+    int32_t mDisplayOrientation SIM_GUARDED_BY(mLock) = -1;
+    std::string mParameters SIM_GUARDED_BY(mLock);
+    bool mFramesStopped SIM_GUARDED_BY(mLock) = false;
+    int mFramesIssued SIM_GUARDED_BY(mLock) = 0;  // by the current frame threads
+    int mParkedThreads SIM_GUARDED_BY(mLock) = 0;
+
+    Mutex mThreadsLock SIM_ACQUIRED_BEFORE(mLock);  // guards mThreads; test thread
+    std::vector<std::thread> mThreads SIM_GUARDED_BY(mThreadsLock);
+
+    mutable std::atomic<int> mCallsAfterDisconnect{0};  // atomic: worker counts, tests read
+    FrameLedger mLedger;
+};
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+// The simulated camera service, registered as "media.camera". The library's
+// worker calls its operations; tests install it, script it and look at the
+// cameras it handed out from their thread.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <android/hardware/ICameraService.h>
+
+#include "sim/device_config.h"
+#include "sim/mutex.h"
+#include "sim/script.h"
+#include "sim/sim_camera.h"
+
+namespace sim {
+
+class SimCameraService : public android::hardware::BnCameraService {
+public:
+    explicit SimCameraService(DeviceConfig config);
+
+    // ICameraService: called by the library's worker thread.
+    android::binder::Status getNumberOfCameras(int32_t type, int32_t* _aidl_return) override;
+    android::binder::Status getCameraInfo(int32_t cameraId,
+                                          android::hardware::CameraInfo* _aidl_return) override;
+    android::binder::Status connect(const android::sp<android::hardware::ICameraClient>& client,
+                                    int32_t cameraId, const android::String16& opPackageName,
+                                    int32_t clientUid, int32_t clientPid,
+                                    android::sp<android::hardware::ICamera>* _aidl_return) override;
+    android::binder::Status connectLegacy(
+        const android::sp<android::hardware::ICameraClient>& client, int32_t cameraId,
+        int32_t halVersion, const android::String16& opPackageName, int32_t clientUid,
+        android::sp<android::hardware::ICamera>* _aidl_return) override;
+
+    // Test side. Any thread.
+    Script& script() const { return *mScript; }
+    const DeviceConfig& config() const { return mConfig; }
+    // The camera most recently handed out by a connect, or empty.
+    android::sp<SimCamera> lastCamera() const SIM_EXCLUDES(mLock);
+    // Every camera handed out, oldest first. The service keeps them all alive.
+    std::vector<android::sp<SimCamera>> cameras() const SIM_EXCLUDES(mLock);
+    // Teardown: ends scripted delays and joins the frame threads of every camera.
+    void shutdown() SIM_EXCLUDES(mLock);
+
+protected:
+    ~SimCameraService() override;
+
+private:
+    android::binder::Status connectCamera(
+        Op op, const android::sp<android::hardware::ICameraClient>& client, int32_t cameraId,
+        android::sp<android::hardware::ICamera>* out) SIM_EXCLUDES(mLock);
+    bool knows(int32_t cameraId) const;
+
+    const DeviceConfig mConfig;
+    const std::shared_ptr<Script>
+        mScript;  // shared with the cameras, which may outlive the service
+
+    mutable Mutex mLock;  // guards mCameras
+    std::vector<android::sp<SimCamera>> mCameras SIM_GUARDED_BY(mLock);
+};
+
+// Registers a new service for `config` under "media.camera", replacing any earlier one.
+android::sp<SimCameraService> install(DeviceConfig config = defaultDevice());
+// Takes "media.camera" out of the registry; the service lives on while referenced.
+void uninstall();
+
+}  // namespace sim

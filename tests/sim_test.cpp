@@ -1,0 +1,889 @@
+// Tests of the simulator's own logic: the journal, the scripted service and
+// camera, frame accounting and frame threads, the fake engine and the log capture.
+// The library takes no part; a small camera client below plays the library's side.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <android/hardware/ICameraService.h>
+#include <android/log.h>
+#include <binder/IServiceManager.h>
+#include <binder/SimpleMemory.h>
+#include <system/camera.h>
+
+#include "fixture.h"
+#include "sim/frames.h"
+#include "sim/subsequence.h"
+
+namespace sim {
+// Lets gtest print frame counts in failure messages.
+inline std::ostream& operator<<(std::ostream& out, const FrameCounts& c) {
+    return out << "{offered " << c.offered << ", handedBack " << c.handedBack
+               << ", handedBackTwice " << c.handedBackTwice << ", unknown " << c.unknownReleases
+               << ", afterDisconnect " << c.releasedAfterDisconnect << ", outstanding "
+               << c.outstanding << "}";
+}
+}  // namespace sim
+
+namespace {
+
+using android::IMemory;
+using android::sp;
+using android::String16;
+using android::binder::Status;
+using android::hardware::ICamera;
+using android::hardware::ICameraService;
+using pellex_test::kWait;
+using sim::FrameConfig;
+using sim::FrameCounts;
+using sim::FrameKind;
+using sim::Op;
+using sim::SimCamera;
+
+// Plays the library's camera client: keeps every frame it is given and, when told
+// to, hands each back to the camera inside the call, as the library does.
+class TestClient : public android::hardware::BnCameraClient {
+public:
+    // `destroyed` is shared, so a client that outlives its test still has a flag to set.
+    explicit TestClient(std::shared_ptr<std::atomic<bool>> destroyed = nullptr)
+        : mDestroyed(std::move(destroyed)) {}
+
+    void notifyCallback(int32_t, int32_t, int32_t) override {}
+    void dataCallback(int32_t, const sp<IMemory>&, camera_frame_metadata_t*) override {}
+
+    void dataCallbackTimestamp(nsecs_t, int32_t msgType, const sp<IMemory>& data) override {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mMemory.push_back(data);
+            mMsgTypes.insert(msgType);
+            mThreadNames.insert(sim::threadName());
+        }
+        frameArrived();
+        SimCamera* camera = mHandBackTo.load();
+        if (camera != nullptr) camera->releaseRecordingFrame(data);
+    }
+
+    void recordingFrameHandleCallbackTimestamp(nsecs_t, native_handle_t* handle) override {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mHandles.push_back(handle);
+            mThreadNames.insert(sim::threadName());
+        }
+        frameArrived();
+        SimCamera* camera = mHandBackTo.load();
+        if (camera != nullptr) camera->releaseRecordingFrameHandle(handle);
+    }
+
+    // Set before frames flow; the camera outlives its frame threads.
+    void handBackTo(SimCamera* camera) { mHandBackTo.store(camera); }
+    void onFrame(std::function<void()> hook) { mOnFrame = std::move(hook); }
+
+    std::vector<sp<IMemory>> memoryFrames() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mMemory;
+    }
+    std::vector<native_handle_t*> handleFrames() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mHandles;
+    }
+    std::set<std::string> threadNames() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mThreadNames;
+    }
+    std::set<int32_t> msgTypes() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mMsgTypes;
+    }
+    uint64_t frames() const { return mFrames.load(); }
+
+protected:
+    ~TestClient() override {
+        if (mDestroyed != nullptr) mDestroyed->store(true);
+    }
+
+private:
+    void frameArrived() {
+        mFrames.fetch_add(1);
+        if (mOnFrame) mOnFrame();
+    }
+
+    const std::shared_ptr<std::atomic<bool>> mDestroyed;
+    std::atomic<SimCamera*> mHandBackTo{nullptr};
+    std::function<void()> mOnFrame;  // set before frames flow, then only read
+    std::atomic<uint64_t> mFrames{0};
+    mutable std::mutex mLock;  // guards the four records below
+    std::vector<sp<IMemory>> mMemory;
+    std::vector<native_handle_t*> mHandles;
+    std::set<std::string> mThreadNames;
+    std::set<int32_t> mMsgTypes;
+};
+
+class SimTest : public PellexTest {
+protected:
+    // The service as the library finds it: through the registry.
+    static sp<ICameraService> registeredService() {
+        return ICameraService::asInterface(
+            android::defaultServiceManager()->getService(String16("media.camera")));
+    }
+
+    sp<SimCamera> connect(const sp<TestClient>& client, int32_t cameraId = 0) {
+        sp<ICamera> camera;
+        const Status status = registeredService()->connect(
+            client, cameraId, String16("com.android.dialer"), -1, -1, &camera);
+        EXPECT_TRUE(status.isOk());
+        EXPECT_NE(camera, nullptr);
+        return service_->lastCamera();
+    }
+
+    sp<TestClient> client_ = new TestClient();
+};
+
+FrameCounts counts(uint64_t offered, uint64_t handedBack, uint64_t twice, uint64_t unknown,
+                   uint64_t afterDisconnect, uint64_t outstanding) {
+    FrameCounts c;
+    c.offered = offered;
+    c.handedBack = handedBack;
+    c.handedBackTwice = twice;
+    c.unknownReleases = unknown;
+    c.releasedAfterDisconnect = afterDisconnect;
+    c.outstanding = outstanding;
+    return c;
+}
+
+// ---------------------------------------------------------------------------------
+// Journal
+// ---------------------------------------------------------------------------------
+
+TEST_F(SimTest, JournalKeepsOrderAndThreadsAndFiltersByPrefix) {
+    sim::journal().record("camera.one");
+    std::thread([] {
+        sim::setThreadName("other");
+        sim::journal().record("engine.two");
+    }).join();
+    sim::journal().record("camera.three");
+
+    const std::vector<sim::JournalEntry> entries = sim::journal().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_LT(entries[0].sequence, entries[1].sequence);
+    EXPECT_LT(entries[1].sequence, entries[2].sequence);
+    EXPECT_LE(entries[0].timeNs, entries[2].timeNs);
+    EXPECT_EQ(entries[0].thread, sim::threadNumber());
+    EXPECT_EQ(entries[2].thread, sim::threadNumber());
+    EXPECT_NE(entries[1].thread, sim::threadNumber());
+    EXPECT_EQ(entries[0].threadName, "test");
+    EXPECT_EQ(entries[1].threadName, "other");
+
+    EXPECT_EQ(sim::journal().texts("camera."),
+              (std::vector<std::string>{"camera.one", "camera.three"}));
+    EXPECT_EQ(sim::journal().texts("engine."), (std::vector<std::string>{"engine.two"}));
+    EXPECT_EQ(sim::journal().count("camera.one"), 1u);
+    EXPECT_EQ(sim::journal().indexOf("camera.three"), 2);
+    EXPECT_EQ(sim::journal().indexOf("camera.one", 1), -1);
+
+    const uint64_t lastSequence = entries.back().sequence;
+    sim::journal().clear();
+    EXPECT_TRUE(sim::journal().texts().empty());
+    sim::journal().record("camera.four");
+    EXPECT_GT(sim::journal().entries().at(0).sequence, lastSequence);
+}
+
+struct OrderCase {
+    std::vector<std::string> expected;
+    bool ok;
+    std::string diffMentions;
+};
+
+TEST(SubsequenceTest, MatchesInOrderWithOthersBetween) {
+    const std::vector<std::string> recorded{"x", "a", "y", "b", "c"};
+    const std::vector<OrderCase> cases{
+        {{"a", "b", "c"}, true, ""},
+        {{"a", "c"}, true, ""},
+        {{}, true, ""},
+        {{"b", "a"}, false, "missing: a  (seen only earlier, at 1)"},
+        {{"a", "z"}, false, "missing: z"},
+        {{"a", "a"}, false, "missing: a"},
+    };
+    for (const OrderCase& c : cases) {
+        const sim::OrderCheck check = sim::checkSubsequence(recorded, c.expected);
+        EXPECT_EQ(check.ok, c.ok) << ::testing::PrintToString(c.expected);
+        EXPECT_NE(check.diff.find(c.diffMentions), std::string::npos) << check.diff;
+        EXPECT_EQ(check.diff.empty(), c.ok) << check.diff;
+    }
+}
+
+TEST_F(SimTest, JournalOrderCheckListsEntriesWithTheirThreads) {
+    sim::journal().record("camera.startPreview");
+    sim::journal().record("camera.stopPreview");
+    EXPECT_JOURNAL_ORDER("camera.startPreview", "camera.stopPreview");
+    const sim::OrderCheck check =
+        sim::journal().expectSubsequence({"camera.stopPreview", "camera.startPreview"});
+    EXPECT_FALSE(check.ok);
+    EXPECT_NE(
+        check.diff.find("[" + std::to_string(sim::threadNumber()) + " test] camera.stopPreview"),
+        std::string::npos)
+        << check.diff;
+}
+
+TEST_F(SimTest, FrameTrafficStaysOutOfTheJournalWhenSwitchedOff) {
+    sp<SimCamera> camera = connect(client_);
+    client_->handBackTo(camera.get());
+    sim::journal().clear();
+    sim::journal().setRecordFrames(false);
+
+    const uint64_t id = camera->deliverMemoryFrame();
+    sim::FakeEngine::onFrame(1, CAMERA_MSG_VIDEO_FRAME, sim::makeMemoryFrame(id), nullptr);
+    sim::journal().record("camera.marker");
+
+    EXPECT_EQ(sim::journal().texts(), (std::vector<std::string>{"camera.marker"}));
+    EXPECT_EQ(camera->frames().handedBack, 1u);
+    EXPECT_EQ(sim::engine().memoryFrames(), 1);
+    EXPECT_TRUE(sim::engine().frameRecords().empty());
+}
+
+// ---------------------------------------------------------------------------------
+// Service and camera
+// ---------------------------------------------------------------------------------
+
+TEST_F(SimTest, ServiceDescribesEachCameraOfTheDevice) {
+    sp<ICameraService> service = registeredService();
+    ASSERT_NE(service, nullptr);
+    int32_t number = -1;
+    EXPECT_TRUE(service->getNumberOfCameras(1, &number).isOk());
+    EXPECT_EQ(number, 2);
+    const int32_t expected[][2] = {{0, 90}, {1, 270}};
+    for (int32_t id = 0; id < 2; ++id) {
+        android::hardware::CameraInfo info;
+        EXPECT_TRUE(service->getCameraInfo(id, &info).isOk());
+        EXPECT_EQ(info.facing, expected[id][0]);
+        EXPECT_EQ(info.orientation, expected[id][1]);
+    }
+    android::hardware::CameraInfo untouched;
+    untouched.facing = 7;
+    EXPECT_FALSE(service->getCameraInfo(2, &untouched).isOk());
+    EXPECT_EQ(untouched.facing, 7);
+    EXPECT_EQ(sim::journal().texts(),
+              (std::vector<std::string>{"service.getNumberOfCameras(1)", "service.getCameraInfo(0)",
+                                        "service.getCameraInfo(1)", "service.getCameraInfo(2)"}));
+    EXPECT_EQ(script().calls(Op::GetCameraInfo), 3);
+}
+
+TEST_F(SimTest, InstallReplacesTheDeviceAndUninstallRemovesIt) {
+    installDevice({sim::CameraSpec{1, 270, "a=1"}});
+    int32_t number = -1;
+    EXPECT_TRUE(registeredService()->getNumberOfCameras(1, &number).isOk());
+    EXPECT_EQ(number, 1);
+    noService();
+    EXPECT_EQ(registeredService(), nullptr);
+}
+
+TEST_F(SimTest, ConnectsJournalTheirArgumentsAndKeepTheClient) {
+    sp<ICamera> legacy;
+    EXPECT_TRUE(registeredService()
+                    ->connectLegacy(client_, 1, CAMERA_DEVICE_API_VERSION_1_0,
+                                    String16("com.android.dialer"), -1, &legacy)
+                    .isOk());
+    sp<SimCamera> first = service_->lastCamera();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(legacy, first);
+    EXPECT_EQ(first->cameraId(), 1);
+    EXPECT_EQ(first->client(), client_);
+    EXPECT_EQ(first->clientGivenAtConnect(), client_.get());
+    EXPECT_EQ(first->spec().orientation, 270);
+
+    sp<SimCamera> second = connect(client_, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(service_->cameras().size(), 2u);
+    EXPECT_EQ(sim::journal().texts(),
+              (std::vector<std::string>{"service.connectLegacy(1,256,com.android.dialer,-1)",
+                                        "service.connect(0,com.android.dialer,-1,-1)"}));
+}
+
+struct ConnectCase {
+    const char* name;
+    Op op;
+    bool fail;
+    bool noCamera;
+    bool cameraOnFailure;
+    bool expectOk;
+    bool expectCamera;
+};
+
+TEST_F(SimTest, ScriptedConnectOutcomes) {
+    const ConnectCase cases[] = {
+        {"legacy busy", Op::ConnectLegacy, true, false, false, false, false},
+        {"legacy without camera", Op::ConnectLegacy, false, true, false, true, false},
+        {"legacy failing with camera", Op::ConnectLegacy, true, false, true, false, true},
+        {"connect busy", Op::Connect, true, false, false, false, false},
+        {"connect without camera", Op::Connect, false, true, false, true, false},
+        {"connect failing with camera", Op::Connect, true, false, true, false, true},
+        {"connect plain", Op::Connect, false, false, false, true, true},
+    };
+    for (const ConnectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sp<sim::SimCameraService> service = installDevice(sim::defaultDevice());
+        if (c.fail) service->script().failWith(c.op, Status::fromServiceSpecificError(-EBUSY));
+        service->script().setConnectYieldsNoCamera(c.op, c.noCamera);
+        service->script().setConnectYieldsCameraOnFailure(c.op, c.cameraOnFailure);
+
+        sp<ICamera> camera;
+        const Status status =
+            c.op == Op::Connect
+                ? service->connect(client_, 0, String16("p"), -1, -1, &camera)
+                : service->connectLegacy(client_, 0, 0x100, String16("p"), -1, &camera);
+        EXPECT_EQ(status.isOk(), c.expectOk);
+        if (c.fail) {
+            EXPECT_EQ(status.serviceSpecificErrorCode(), -EBUSY);
+        }
+        EXPECT_EQ(camera != nullptr, c.expectCamera);
+        EXPECT_EQ(service->lastCamera() != nullptr, c.expectCamera);
+        EXPECT_EQ(service->script().calls(c.op), 1);
+
+        // The other connect is scripted apart and still hands out a camera.
+        sp<ICamera> other;
+        if (c.op == Op::Connect) {
+            EXPECT_TRUE(
+                service->connectLegacy(client_, 0, 0x100, String16("p"), -1, &other).isOk());
+        } else {
+            EXPECT_TRUE(service->connect(client_, 0, String16("p"), -1, -1, &other).isOk());
+        }
+        EXPECT_NE(other, nullptr);
+    }
+}
+
+TEST_F(SimTest, CameraJournalsEveryCallInCanonicalForm) {
+    sp<SimCamera> camera = connect(client_);
+    sp<android::IGraphicBufferProducer> producer = new android::BnGraphicBufferProducer();
+    sim::journal().clear();
+
+    EXPECT_EQ(camera->setPreviewTarget(producer), android::OK);
+    EXPECT_EQ(camera->previewTarget(), producer);
+    EXPECT_EQ(camera->setPreviewTarget(nullptr), android::OK);
+    EXPECT_EQ(camera->setVideoBufferMode(1), android::OK);
+    EXPECT_EQ(camera->startPreview(), android::OK);
+    EXPECT_EQ(camera->startRecording(), android::OK);
+    EXPECT_TRUE(camera->recordingEnabled());
+    camera->stopRecording();
+    EXPECT_FALSE(camera->recordingEnabled());
+    EXPECT_TRUE(camera->isPreviewing());
+    camera->stopPreview();
+    EXPECT_FALSE(camera->isPreviewing());
+    EXPECT_EQ(camera->sendCommand(CAMERA_CMD_SET_DISPLAY_ORIENTATION, 90, 0), android::OK);
+    EXPECT_EQ(camera->setParameters(android::String8("zoom=5")), android::OK);
+    EXPECT_STREQ(camera->getParameters().c_str(), "zoom=5");
+    camera->setPreviewCallbackFlag(0);
+    EXPECT_TRUE(camera->disconnect().isOk());
+
+    EXPECT_EQ(
+        sim::journal().texts(),
+        (std::vector<std::string>{
+            "camera.setPreviewTarget(P1)", "camera.setPreviewTarget(null)",
+            "camera.setVideoBufferMode(1)", "camera.startPreview", "camera.startRecording",
+            "camera.recordingEnabled", "camera.stopRecording", "camera.recordingEnabled",
+            "camera.stopPreview", "camera.sendCommand(3,90,0)", "camera.setParameters(zoom=5)",
+            "camera.getParameters", "camera.setPreviewCallbackFlag(0)", "camera.disconnect"}));
+    EXPECT_EQ(camera->videoBufferMode(), 1);
+    EXPECT_EQ(camera->displayOrientation(), 90);
+    EXPECT_EQ(camera->previewCallbackFlag(), 0);
+    EXPECT_EQ(camera->callsAfterDisconnect(), 0);
+}
+
+TEST_F(SimTest, DisconnectDropsTheClientAndLaterCallsAreCounted) {
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    sp<TestClient> client = new TestClient(destroyed);
+    sp<SimCamera> camera = connect(client);
+    client.clear();
+    EXPECT_FALSE(destroyed->load());
+
+    EXPECT_TRUE(camera->disconnect().isOk());
+    EXPECT_TRUE(destroyed->load());
+    EXPECT_FALSE(camera->isConnected());
+    EXPECT_EQ(camera->client(), nullptr);
+    EXPECT_EQ(camera->startPreview(), android::NO_INIT);
+    EXPECT_FALSE(camera->isPreviewing());
+    EXPECT_EQ(camera->callsAfterDisconnect(), 1);
+}
+
+TEST_F(SimTest, ParametersKeepExactlyTheTextSet) {
+    sp<SimCamera> camera = connect(client_);
+    EXPECT_EQ(std::string(camera->getParameters().c_str()), sim::defaultParameters());
+    EXPECT_STREQ(camera->currentParameters().get("max-zoom"), "99");
+    EXPECT_STREQ(camera->currentParameters().get("preview-fps-range"), "15000,30000");
+
+    EXPECT_EQ(camera->setParameters(android::String8("zoom=7;a=1")), android::OK);
+    EXPECT_EQ(camera->parametersText(), "zoom=7;a=1");
+    EXPECT_EQ(camera->currentParameters().getInt("zoom"), 7);
+}
+
+struct CameraResultCase {
+    const char* name;
+    Op op;
+    std::function<android::status_t(SimCamera&)> call;
+    std::function<bool(SimCamera&)> unchanged;
+};
+
+TEST_F(SimTest, ScriptedCameraResultsLeaveTheStateAlone) {
+    const CameraResultCase cases[] = {
+        {"startPreview", Op::StartPreview, [](SimCamera& c) { return c.startPreview(); },
+         [](SimCamera& c) { return !c.isPreviewing(); }},
+        {"startRecording", Op::StartRecording, [](SimCamera& c) { return c.startRecording(); },
+         [](SimCamera& c) { return !c.isRecording(); }},
+        {"setParameters", Op::SetParameters,
+         [](SimCamera& c) { return c.setParameters(android::String8("zoom=3")); },
+         [](SimCamera& c) { return c.parametersText() == sim::defaultParameters(); }},
+        {"sendCommand", Op::SendCommand, [](SimCamera& c) { return c.sendCommand(3, 90, 0); },
+         [](SimCamera& c) { return c.displayOrientation() == -1; }},
+        {"setVideoBufferMode", Op::SetVideoBufferMode,
+         [](SimCamera& c) { return c.setVideoBufferMode(1); },
+         [](SimCamera& c) { return c.videoBufferMode() == -1; }},
+        {"setPreviewTarget", Op::SetPreviewTarget,
+         [](SimCamera& c) { return c.setPreviewTarget(new android::BnGraphicBufferProducer()); },
+         [](SimCamera& c) { return c.previewTarget() == nullptr; }},
+    };
+    for (const CameraResultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sp<SimCamera> camera = connect(client_);
+        script().failWith(c.op, -EBUSY);
+        EXPECT_EQ(c.call(*camera), -EBUSY);
+        EXPECT_TRUE(c.unchanged(*camera));
+        script().failWith(c.op, Status::fromServiceSpecificError(-EIO));  // a Status converts
+        EXPECT_EQ(c.call(*camera), -EIO);
+        script().succeed(c.op);
+        EXPECT_EQ(c.call(*camera), android::OK);
+        EXPECT_FALSE(c.unchanged(*camera));
+        EXPECT_EQ(script().calls(c.op), 3);
+    }
+}
+
+TEST_F(SimTest, ScriptedRecordingEnabledAndDisconnect) {
+    sp<SimCamera> camera = connect(client_);
+    ASSERT_EQ(camera->startRecording(), android::OK);
+    script().failWith(Op::RecordingEnabled, android::UNKNOWN_ERROR);
+    EXPECT_FALSE(camera->recordingEnabled());
+    EXPECT_TRUE(camera->isRecording());
+
+    script().failWith(Op::Disconnect, Status::fromExceptionCode(Status::EX_ILLEGAL_STATE));
+    EXPECT_EQ(camera->disconnect().exceptionCode(), Status::EX_ILLEGAL_STATE);
+    EXPECT_FALSE(camera->isConnected());  // a failing disconnect still lets go
+}
+
+enum class DelayEnd { Lift, Clear, Interrupt, Shutdown };
+
+TEST_F(SimTest, DelayHoldsTheCallUntilItIsEnded) {
+    for (DelayEnd end :
+         {DelayEnd::Lift, DelayEnd::Clear, DelayEnd::Interrupt, DelayEnd::Shutdown}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        sp<sim::SimCameraService> service = installDevice(sim::defaultDevice());
+        sim::journal().clear();
+        service->script().setDelay(Op::GetCameraInfo, 600000);
+        std::atomic<bool> returned{false};
+        auto call = std::async(std::launch::async, [&] {
+            android::hardware::CameraInfo info;
+            const bool ok = service->getCameraInfo(1, &info).isOk();
+            returned.store(true);
+            return ok && info.orientation == 270;
+        });
+        ASSERT_TRUE(sim::journal().waitFor("service.getCameraInfo(1)", kWait));
+        EXPECT_FALSE(returned.load());  // ten minutes are not up
+
+        switch (end) {
+            case DelayEnd::Lift:
+                service->script().setDelay(Op::GetCameraInfo, 0);
+                break;
+            case DelayEnd::Clear:
+                service->script().clear();
+                break;
+            case DelayEnd::Interrupt:
+                service->script().interruptDelays();
+                break;
+            case DelayEnd::Shutdown:
+                service->shutdown();
+                break;
+        }
+        ASSERT_EQ(call.wait_for(kWait), std::future_status::ready);
+        EXPECT_TRUE(call.get());
+    }
+}
+
+TEST_F(SimTest, DelayLastsAtLeastItsLength) {
+    sp<SimCamera> camera = connect(client_);
+    script().setDelay(Op::StartPreview, 50);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(camera->startPreview(), android::OK);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST_F(SimTest, NamesAreStableAndShort) {
+    int a = 0;
+    int b = 0;
+    EXPECT_EQ(sim::nameOf(&a), "P1");
+    EXPECT_EQ(sim::nameOf(&b), "P2");
+    EXPECT_EQ(sim::nameOf(&a), "P1");
+    EXPECT_EQ(sim::nameOf(nullptr), "null");
+    sim::clearNames();
+    EXPECT_EQ(sim::nameOf(&b), "P1");
+}
+
+// ---------------------------------------------------------------------------------
+// Frames
+// ---------------------------------------------------------------------------------
+
+TEST(FrameIdTest, IdsTravelInTheFrame) {
+    const uint64_t first = sim::nextFrameId();
+    EXPECT_GT(sim::nextFrameId(), first);
+
+    EXPECT_EQ(sim::frameIdOf(sim::makeMemoryFrame(0x123456789abcull)), 0x123456789abcull);
+    native_handle_t* handle = sim::makeHandleFrame(0x500000007ull);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->data[0], 7);
+    EXPECT_EQ(handle->data[1], 5);
+    EXPECT_EQ(sim::frameIdOf(handle), 0x500000007ull);
+    native_handle_delete(handle);
+
+    EXPECT_EQ(sim::frameIdOf(sp<IMemory>()), 0u);
+    EXPECT_EQ(sim::frameIdOf(sp<IMemory>(new android::SimpleMemory(4))), 0u);
+    EXPECT_EQ(sim::frameIdOf(static_cast<const native_handle_t*>(nullptr)), 0u);
+}
+
+TEST_F(SimTest, FrameAccountingTellsEachKindOfRelease) {
+    sp<SimCamera> camera = connect(client_);
+    const uint64_t m1 = camera->deliverMemoryFrame();
+    const uint64_t m2 = camera->deliverMemoryFrame();
+    const uint64_t h1 = camera->deliverHandleFrame();
+    const uint64_t h2 = camera->deliverHandleFrame();
+    EXPECT_EQ(camera->frames(), counts(4, 0, 0, 0, 0, 4));
+
+    const std::vector<sp<IMemory>> memory = client_->memoryFrames();
+    const std::vector<native_handle_t*> handles = client_->handleFrames();
+    ASSERT_EQ(memory.size(), 2u);
+    ASSERT_EQ(handles.size(), 2u);
+    EXPECT_EQ(sim::frameIdOf(memory[0]), m1);
+    EXPECT_EQ(sim::frameIdOf(memory[1]), m2);
+    EXPECT_EQ(sim::frameIdOf(handles[0]), h1);
+    EXPECT_EQ(sim::frameIdOf(handles[1]), h2);
+    EXPECT_EQ(client_->msgTypes(), (std::set<int32_t>{CAMERA_MSG_VIDEO_FRAME}));
+
+    camera->releaseRecordingFrame(memory[0]);
+    camera->releaseRecordingFrame(memory[0]);
+    camera->releaseRecordingFrame(sim::makeMemoryFrame(m2));  // the right id, another block
+    camera->releaseRecordingFrameHandle(handles[0]);
+    camera->releaseRecordingFrameHandle(handles[0]);  // already handed back: never read
+    native_handle_t* foreign = native_handle_create(0, 2);
+    camera->releaseRecordingFrameHandle(foreign);
+    native_handle_delete(foreign);
+    EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 0, 2));
+    EXPECT_EQ(camera->ledger().outstanding(), 2u);
+
+    EXPECT_TRUE(camera->disconnect().isOk());
+    camera->releaseRecordingFrame(memory[1]);
+    camera->releaseRecordingFrameHandle(handles[1]);
+    EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 2, 2));
+    EXPECT_EQ(camera->deliverMemoryFrame(), 0u);
+    EXPECT_EQ(camera->frames().offered, 4u);
+
+    const std::string m1Text = "camera.releaseRecordingFrame(#" + std::to_string(m1) + ")";
+    const std::string h1Text = "camera.releaseRecordingFrameHandle(#" + std::to_string(h1) + ")";
+    EXPECT_EQ(sim::journal().count(m1Text), 2u);
+    EXPECT_EQ(sim::journal().count(h1Text), 2u);
+    EXPECT_EQ(sim::journal().count("camera.releaseRecordingFrameHandle(#?)"), 1u);
+    EXPECT_JOURNAL_ORDER(m1Text, h1Text, "camera.disconnect",
+                         "camera.releaseRecordingFrame(#" + std::to_string(m2) + ")");
+}
+
+TEST_F(SimTest, DeliveryKeepsTheClientAliveThroughTheCall) {
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> destroyedInsideCall{true};
+    sp<TestClient> client = new TestClient(destroyed);
+    sp<SimCamera> camera = connect(client);
+    client->onFrame([&] {
+        camera->disconnect();  // drops the camera's reference while the call runs
+        destroyedInsideCall.store(destroyed->load());
+    });
+    client.clear();
+
+    EXPECT_NE(camera->deliverMemoryFrame(), 0u);
+    EXPECT_FALSE(destroyedInsideCall.load());
+    EXPECT_TRUE(destroyed->load());
+}
+
+TEST_F(SimTest, FrameThreadsDeliverOnlyWhileRecording) {
+    sp<SimCamera> camera = connect(client_);
+    client_->handBackTo(camera.get());
+    camera->startFrames(FrameConfig{3, 0, FrameKind::Both, 0});
+    ASSERT_TRUE(camera->waitUntilParked(3, kWait));
+    EXPECT_EQ(camera->frames().offered, 0u);
+
+    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_TRUE(camera->ledger().waitUntilOffered(60, kWait));
+    camera->stopRecording();
+    ASSERT_TRUE(camera->waitUntilParked(3, kWait));
+    const uint64_t offered = camera->frames().offered;
+    EXPECT_EQ(client_->frames(), offered);
+
+    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_TRUE(camera->ledger().waitUntilOffered(offered + 30, kWait));
+    camera->stopFrames();
+    EXPECT_EQ(camera->parkedFrameThreads(), 0);
+
+    const FrameCounts final = camera->frames();
+    EXPECT_EQ(final, counts(final.offered, final.offered, 0, 0, 0, 0));
+    EXPECT_EQ(client_->frames(), final.offered);
+    EXPECT_FALSE(client_->memoryFrames().empty());
+    EXPECT_FALSE(client_->handleFrames().empty());
+    for (const std::string& name : client_->threadNames()) {
+        EXPECT_EQ(name.rfind("frames-", 0), 0u) << name;
+    }
+}
+
+TEST_F(SimTest, FrameThreadsStopAtMaxFramesOfEachKind) {
+    struct KindCase {
+        FrameKind kind;
+        bool memory;
+        bool handles;
+    };
+    for (const KindCase& c :
+         {KindCase{FrameKind::Memory, true, false}, KindCase{FrameKind::Handle, false, true},
+          KindCase{FrameKind::Both, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        sp<TestClient> client = new TestClient();
+        sp<SimCamera> camera = connect(client);
+        client->handBackTo(camera.get());
+        ASSERT_EQ(camera->startRecording(), android::OK);
+        camera->startFrames(FrameConfig{2, 0, c.kind, 10});
+        ASSERT_TRUE(camera->ledger().waitUntilHandedBack(10, kWait));
+        camera->stopFrames();
+        EXPECT_EQ(camera->frames(), counts(10, 10, 0, 0, 0, 0));
+        EXPECT_EQ(!client->memoryFrames().empty(), c.memory);
+        EXPECT_EQ(!client->handleFrames().empty(), c.handles);
+    }
+}
+
+TEST_F(SimTest, DisconnectEndsFrameDeliveryAndLetsTheClientGo) {
+    sp<SimCamera> camera = connect(client_);
+    client_->handBackTo(camera.get());
+    camera->startFrames(FrameConfig{2, 0, FrameKind::Memory, 0});
+    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
+
+    EXPECT_TRUE(camera->disconnect().isOk());
+    camera->stopFrames();
+    const FrameCounts final = camera->frames();
+    EXPECT_EQ(client_->frames(), final.offered);
+    EXPECT_EQ(final.handedBack + final.releasedAfterDisconnect, final.offered);
+    EXPECT_EQ(final.outstanding, final.releasedAfterDisconnect);
+    EXPECT_EQ(client_->getStrongCount(), 1);  // only the test holds it now
+}
+
+TEST_F(SimTest, DestroyingTheCameraJoinsItsFrameThreads) {
+    // Nothing is handed back: the camera still holds every handle when it goes.
+    sp<SimCamera> camera =
+        new SimCamera(0, sim::defaultDevice()[0], client_, std::make_shared<sim::Script>());
+    camera->startFrames(FrameConfig{2, 0, FrameKind::Both, 0});
+    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
+    EXPECT_GE(camera->frames().outstanding, 20u);
+
+    camera.clear();  // joins the threads and deletes the handles
+    EXPECT_EQ(client_->getStrongCount(), 1);
+}
+
+TEST_F(SimTest, FrameThreadMayStopTheFramesItself) {
+    sp<SimCamera> camera = connect(client_);
+    client_->handBackTo(camera.get());
+    std::atomic<int> stopsOnFrameThreads{0};
+    client_->onFrame([&] {
+        if (stopsOnFrameThreads.fetch_add(1) == 0) camera->stopFrames();
+    });
+    camera->startFrames(FrameConfig{1, 0, FrameKind::Memory, 0});
+    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_TRUE(camera->ledger().waitUntilHandedBack(1, kWait));
+    camera->stopFrames();  // joins the thread that stopped itself
+    EXPECT_EQ(camera->frames().offered, 1u);
+    EXPECT_EQ(stopsOnFrameThreads.load(), 1);
+}
+
+// ---------------------------------------------------------------------------------
+// Fake engine
+// ---------------------------------------------------------------------------------
+
+TEST_F(SimTest, EngineRecordsFramesAsReceived) {
+    const sp<IMemory> memory = sim::makeMemoryFrame(7);
+    sim::FakeEngine::onFrame(123, CAMERA_MSG_VIDEO_FRAME, memory, nullptr);
+    native_handle_t* handle = sim::makeHandleFrame(8);
+    sim::engine().setFramesForbidden(true);
+    sim::FakeEngine::onFrameHandle(456, handle);
+
+    const std::vector<sim::EngineFrame> frames = sim::engine().frameRecords();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].id, 7u);
+    EXPECT_FALSE(frames[0].handle);
+    EXPECT_EQ(frames[0].timestamp, 123);
+    EXPECT_EQ(frames[0].msgType, CAMERA_MSG_VIDEO_FRAME);
+    EXPECT_EQ(frames[0].frame, memory.get());
+    EXPECT_EQ(frames[0].reference, &memory);
+    EXPECT_TRUE(frames[0].reservedNull);
+    EXPECT_FALSE(frames[0].forbidden);
+    EXPECT_EQ(frames[0].thread, sim::threadNumber());
+    EXPECT_EQ(frames[1].id, 8u);
+    EXPECT_TRUE(frames[1].handle);
+    EXPECT_EQ(frames[1].timestamp, 456);
+    EXPECT_EQ(frames[1].frame, handle);
+    EXPECT_TRUE(frames[1].forbidden);
+    native_handle_delete(handle);
+
+    EXPECT_EQ(sim::engine().memoryFrames(), 1);
+    EXPECT_EQ(sim::engine().handleFrames(), 1);
+    EXPECT_EQ(sim::engine().framesWhileForbidden(), 1);
+    EXPECT_EQ(sim::engine().frameThreads(), (std::set<int>{sim::threadNumber()}));
+    EXPECT_EQ(sim::journal().texts("engine."),
+              (std::vector<std::string>{"engine.frame(#7)", "engine.frameHandle(#8)"}));
+
+    int reserved = 0;
+    sim::FakeEngine::onFrame(1, CAMERA_MSG_VIDEO_FRAME, memory, &reserved);
+    EXPECT_FALSE(sim::engine().frameRecords().back().reservedNull);
+
+    sim::engine().reset();
+    EXPECT_EQ(sim::engine().frames(), 0);
+    EXPECT_EQ(sim::engine().framesWhileForbidden(), 0);
+    EXPECT_TRUE(sim::engine().frameRecords().empty());
+}
+
+TEST_F(SimTest, EngineKeepsEventsAndRunsTheEventHook) {
+    android::CameraParameters parameters;
+    parameters.set("zoom", 3);
+    int32_t offset = 0;
+    sim::engine().setEventHook([](CameraEvent* event) {
+        if (event->type != CAMERA_EVENT_CONFIGURE_PREVIEW) return;
+        *event->rotationOffset = 90;
+        event->parameters->set("zoom", 7);
+    });
+    CameraEvent configure{
+        CAMERA_EVENT_CONFIGURE_PREVIEW, &parameters, 270, 1, &offset, 640, 480, 30};
+    CameraEvent cleanup{CAMERA_EVENT_CLEANUP_ENCODER, nullptr, 0, 0, nullptr, 0, 0, 0};
+    CameraEvent wait{};
+    wait.type = CAMERA_EVENT_WAIT_BUFFER_CONSUMPTION;
+    sim::FakeEngine::onEvent(&configure);
+    sim::FakeEngine::onEvent(&cleanup);
+    sim::FakeEngine::onEvent(&wait);
+
+    EXPECT_EQ(offset, 90);
+    EXPECT_EQ(parameters.getInt("zoom"), 7);
+    const std::optional<sim::EngineEvent> first = sim::engine().lastEvent(1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->parametersText, "zoom=3");  // as the library offered it
+    EXPECT_EQ(first->event.parameters, &parameters);
+    EXPECT_EQ(first->event.orientation, 270);
+    EXPECT_EQ(first->event.facing, 1);
+    EXPECT_EQ(first->event.rotationOffset, &offset);
+    EXPECT_EQ(first->event.width, 640);
+    EXPECT_EQ(first->event.height, 480);
+    EXPECT_EQ(first->event.fps, 30);
+    EXPECT_EQ(first->thread, sim::threadNumber());
+    EXPECT_EQ(sim::engine().eventCount(2), 1);
+    EXPECT_EQ(sim::engine().eventCount(3), 1);
+    EXPECT_FALSE(sim::engine().lastEvent(4).has_value());
+    EXPECT_EQ(sim::journal().texts(),
+              (std::vector<std::string>{"engine.event(1)", "engine.event(2)", "engine.event(3)"}));
+
+    sim::engine().reset();
+    offset = 0;
+    sim::FakeEngine::onEvent(&configure);
+    EXPECT_EQ(offset, 0);  // the hook went with the reset
+    EXPECT_EQ(sim::engine().events().size(), 1u);
+}
+
+TEST_F(SimTest, EngineMeasuresFramesInFlightAtOnce) {
+    constexpr int kThreads = 3;
+    std::mutex lock;
+    std::condition_variable allInside;
+    int inside = 0;
+    sim::engine().setFrameHook([&] {
+        sim::engine().frames();  // the hook runs outside the engine's lock
+        std::unique_lock<std::mutex> guard(lock);
+        ++inside;
+        allInside.notify_all();
+        allInside.wait_for(guard, kWait, [&] { return inside == kThreads; });
+    });
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([] {
+            sim::FakeEngine::onFrame(0, CAMERA_MSG_VIDEO_FRAME, sim::makeMemoryFrame(1), nullptr);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(sim::engine().maxConcurrentFrames(), kThreads);
+    EXPECT_EQ(sim::engine().frameThreads().size(), static_cast<size_t>(kThreads));
+
+    sim::engine().reset();
+    for (int i = 0; i < kThreads; ++i) {
+        sim::FakeEngine::onFrame(0, CAMERA_MSG_VIDEO_FRAME, sim::makeMemoryFrame(1), nullptr);
+    }
+    EXPECT_EQ(sim::engine().maxConcurrentFrames(), 1);
+    EXPECT_TRUE(sim::engine().waitForFrames(kThreads, kWait));
+}
+
+// ---------------------------------------------------------------------------------
+// Log capture
+// ---------------------------------------------------------------------------------
+
+TEST_F(SimTest, LogCaptureCollectsLinesInOrder) {
+    __android_log_print(ANDROID_LOG_ERROR, nullptr, "first %d", 1);
+    __android_log_write(ANDROID_LOG_INFO, "tag", "second");
+
+    const std::vector<sim::LogLine> lines = logs().lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
+    EXPECT_EQ(lines[0].tag, "");
+    EXPECT_EQ(lines[0].text, "first 1");
+    EXPECT_EQ(lines[0].thread, sim::threadNumber());
+    EXPECT_EQ(lines[1].priority, ANDROID_LOG_INFO);
+    EXPECT_EQ(lines[1].tag, "tag");
+    EXPECT_TRUE(logs().contains("second"));
+    EXPECT_EQ(logs().count("first 1"), 1u);
+    EXPECT_EQ(logs().indexOf("second"), 1);
+    EXPECT_EQ(logs().indexOf("first 1", 1), -1);
+    EXPECT_LOG_ORDER("first 1", "second");
+    EXPECT_FALSE(logs().expectSubsequence({"second", "first 1"}).ok);
+    logs().clear();
+    EXPECT_TRUE(logs().texts().empty());
+}
+
+TEST_F(SimTest, LogLinesJoinTheJournalWhenAsked) {
+    __android_log_print(ANDROID_LOG_ERROR, nullptr, "before");
+    logs().setJournalLogs(true);
+    sim::journal().record("camera.startPreview");
+    __android_log_print(ANDROID_LOG_ERROR, nullptr, "after");
+    EXPECT_EQ(sim::journal().texts(),
+              (std::vector<std::string>{"camera.startPreview", "log:after"}));
+}
+
+TEST_F(SimTest, InnerCaptureTakesOverAndHandsBack) {
+    {
+        sim::LogCapture inner;
+        __android_log_print(ANDROID_LOG_ERROR, nullptr, "inner");
+        EXPECT_EQ(inner.texts(), (std::vector<std::string>{"inner"}));
+    }
+    __android_log_print(ANDROID_LOG_ERROR, nullptr, "outer");
+    EXPECT_EQ(logs().texts(), (std::vector<std::string>{"outer"}));
+}
+
+TEST_F(SimTest, LogWaitSeesLinesOfOtherThreads) {
+    std::thread writer([] { __android_log_print(ANDROID_LOG_ERROR, nullptr, "from afar"); });
+    EXPECT_TRUE(logs().waitFor("from afar", kWait));
+    writer.join();
+    EXPECT_NE(logs().lines().at(0).thread, sim::threadNumber());
+    EXPECT_FALSE(logs().waitFor("never written", std::chrono::milliseconds(1)));
+}
+
+}  // namespace
