@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <vector>
 
 #include "core/state.h"
 
@@ -46,34 +45,9 @@ Claim gClaim = kUnclaimed;
 thread_local bool tOnWorker = false;
 thread_local int tGateDepth = 0;
 
-// Frame releases whose caller could not get the mailbox in time; the worker
-// hands them back after the command that held it up.
-std::mutex gDeferredLock;
-std::vector<android::sp<android::IMemory>> gDeferredFrames;  // guarded by gDeferredLock
-std::vector<native_handle_t*> gDeferredHandles;              // guarded by gDeferredLock
-std::atomic<bool> gHasDeferred{false};  // atomic: a cheap look before taking the lock
-
 void waitWithoutLimit(sem_t* sem) {
     while (sem_wait(sem) != 0 && errno == EINTR) {
     }
-}
-
-void dropDeferredFrames() {
-    std::lock_guard<std::mutex> lock(gDeferredLock);
-    gDeferredFrames.clear();
-    gDeferredHandles.clear();
-    gHasDeferred.store(false, std::memory_order_release);
-}
-
-void deferFrameRelease(int cmd, void* first) {
-    if (first == nullptr || (cmd != CMD_RELEASE_FRAME && cmd != CMD_RELEASE_FRAME_HANDLE)) return;
-    std::lock_guard<std::mutex> lock(gDeferredLock);
-    if (cmd == CMD_RELEASE_FRAME) {
-        gDeferredFrames.push_back(*static_cast<const android::sp<android::IMemory>*>(first));
-    } else {
-        gDeferredHandles.push_back(static_cast<native_handle_t*>(first));
-    }
-    gHasDeferred.store(true, std::memory_order_release);
 }
 
 void destroySemaphores() {
@@ -81,7 +55,6 @@ void destroySemaphores() {
     sem_destroy(&cameraEventIntSem);
     sem_destroy(&cameraEventLoopSem);
     sem_destroy(&cameraEventReleaseSem);
-    dropDeferredFrames();
     gLife.store(kDown, std::memory_order_release);
 }
 
@@ -107,10 +80,10 @@ int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn
     PELLEX_LOG("executeCommand %d", cmd);
     ChannelUse use;
     if (!use) return currentResult();
-    if (!waitFiveSeconds(&cameraEventIntSem)) {
-        deferFrameRelease(cmd, first);
-        return currentResult();
-    }
+    // The lock is given back within five seconds by a caller, or by the worker
+    // once it has finished a command whose caller gave up; so this wait ends
+    // unless the camera or the engine never returns.
+    waitWithoutLimit(&cameraEventIntSem);
     if (!gAccepting.load(std::memory_order_acquire)) {
         sem_post(&cameraEventIntSem);
         return currentResult();
@@ -172,7 +145,6 @@ bool channelCreate() {
     sem_init(&cameraEventReleaseSem, 0, 1);
     gMail.store(kMailIdle, std::memory_order_relaxed);
     gAccepting.store(false, std::memory_order_relaxed);
-    dropDeferredFrames();
     gUsers.store(kOpenBit, std::memory_order_release);
     return true;
 }
@@ -249,21 +221,6 @@ void workerAnswer() {
 void workerEndAnswer() {
     gAccepting.store(false, std::memory_order_release);
     workerAnswer();
-}
-
-void workerDrainDeferredFrames(const android::sp<android::hardware::ICamera>& camera) {
-    if (!gHasDeferred.load(std::memory_order_acquire)) return;
-    std::vector<android::sp<android::IMemory>> frames;
-    std::vector<native_handle_t*> handles;
-    {
-        std::lock_guard<std::mutex> lock(gDeferredLock);
-        frames.swap(gDeferredFrames);
-        handles.swap(gDeferredHandles);
-        gHasDeferred.store(false, std::memory_order_release);
-    }
-    if (camera == nullptr) return;
-    for (const android::sp<android::IMemory>& frame : frames) camera->releaseRecordingFrame(frame);
-    for (native_handle_t* handle : handles) camera->releaseRecordingFrameHandle(handle);
 }
 
 bool onWorkerThread() { return tOnWorker; }

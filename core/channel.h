@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include <android/hardware/ICamera.h>
-
 // Posts one command and waits at most five seconds for its answer; returns
 // camera_ret. Any thread but the worker.
 int executeCommand(int cmd, void* first, void* second, void* third);
@@ -80,9 +78,6 @@ bool workerClaimAnswer();
 void workerAnswer();
 // The worker's last answer: no command is let in any more.
 void workerEndAnswer();
-// Hands back to the camera the frames whose release could not be posted in
-// time. Worker thread only.
-void workerDrainDeferredFrames(const android::sp<android::hardware::ICamera>& camera);
 // True on the worker thread, which must never wait for itself.
 bool onWorkerThread();
 void markWorkerThread();

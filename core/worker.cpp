@@ -70,7 +70,6 @@ void* cameraHandleLoop(void* /*arg*/) {
     PELLEX_LOG("cameraHandleLoop thread created");
     for (;;) {
         int32_t cmd = workerTakeCommand();
-        workerDrainDeferredFrames(self->mCamera);
         bool goOn = dispatchCommand(self, cmd);
         workerDropArguments();
         if (!goOn) {
@@ -78,7 +77,6 @@ void* cameraHandleLoop(void* /*arg*/) {
             gWorkerRunning.store(false, std::memory_order_release);
             return nullptr;
         }
-        workerDrainDeferredFrames(self->mCamera);
         workerAnswer();
     }
 }

@@ -87,4 +87,13 @@ private:
     T* m_ptr;
 };
 
+template <typename T>
+inline bool operator==(std::nullptr_t, const sp<T>& p) {
+    return p.get() == nullptr;
+}
+template <typename T>
+inline bool operator!=(std::nullptr_t, const sp<T>& p) {
+    return p.get() != nullptr;
+}
+
 }  // namespace android

@@ -1,0 +1,85 @@
+// Steps of a call that many tests share: open with the fake engine registered,
+// bind a near-end surface through the fake JNI environment, count the
+// process's threads. Test thread only.
+#pragma once
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <gui/IGraphicBufferProducer.h>
+#include <gui/Surface.h>
+
+#include "api/pellex.h"
+#include "core/channel.h"
+#include "core/state.h"
+#include "fake_jni.h"
+#include "fixture.h"
+
+namespace pellex_test {
+
+// Threads of this process, from /proc/self/task.
+inline int threadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') ++count;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+// Waits until the thread count falls to `expected`: an ended thread may take a
+// moment to leave /proc after its join returned.
+inline bool threadCountSettlesAt(int expected) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (threadCount() != expected) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// What "%p" prints for a pointer on this platform.
+inline std::string pointerText(const void* pointer) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%p", pointer);
+    return text;
+}
+
+// A Java surface over a platform surface over a producer of its own.
+struct NearSurface {
+    android::sp<android::IGraphicBufferProducer> producer = new android::BnGraphicBufferProducer();
+    android::sp<android::Surface> surface = new android::Surface(producer, true);
+    FakeJni jni;
+
+    NearSurface() { jni.setNativeObject(surface.get()); }
+    int16_t bind() { return setNearEndSurface(jni.env(), jni.surface()); }
+};
+
+class CallTest : public PellexTest {
+protected:
+    // Registers the fake engine and opens camera 1 (front).
+    void openCamera(int32_t index = 1) {
+        ASSERT_EQ(0, registerEngine());
+        ASSERT_EQ(0, cameraOpen(index));
+        ASSERT_NE(nullptr, camera());
+    }
+
+    // Opens, binds a surface and starts recording, so frames reach the engine.
+    void openAndRecord() {
+        ASSERT_NO_FATAL_FAILURE(openCamera());
+        ASSERT_EQ(0, surface_.bind());
+        ASSERT_EQ(0, startCameraRecording());
+        ASSERT_TRUE(camera()->isRecording());
+    }
+
+    NearSurface surface_;
+};
+
+}  // namespace pellex_test
