@@ -34,6 +34,14 @@ inline int threadCount() {
     return count;
 }
 
+// The thread count to compare against later: a first thread is created and
+// joined before counting, since a sanitizer runtime starts a helper thread of
+// its own on the process's first thread creation.
+inline int baselineThreadCount() {
+    std::thread([] {}).join();
+    return threadCount();
+}
+
 // Waits until the thread count falls to `expected`: an ended thread may take a
 // moment to leave /proc after its join returned.
 inline bool threadCountSettlesAt(int expected) {

@@ -17,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using pellex_test::CallTest;
 using pellex_test::pointerText;
-using pellex_test::threadCount;
 using pellex_test::threadCountSettlesAt;
 
 size_t constructorLines(const sim::LogCapture& logs) {
@@ -39,8 +38,10 @@ TEST_F(ConnectionTest, AGoodOpenLogsConnectsAndClearsTheFlags) {
 
     EXPECT_EQ(0, cameraOpen(1));
 
-    EXPECT_LOG_ORDER("pellex::PellexOpen >", "executeCommand 1", "cameraHandleLoop thread created",
-                     "cameraHandleLoop::no of camera 2", "cameraHandleLoop::Camera id 1",
+    // The worker's first line may come before or after the caller's post.
+    EXPECT_LOG_ORDER("pellex::PellexOpen >", "cameraHandleLoop thread created",
+                     "cameraHandleLoop::no of camera 2");
+    EXPECT_LOG_ORDER("pellex::PellexOpen >", "executeCommand 1", "cameraHandleLoop::no of camera 2", "cameraHandleLoop::Camera id 1",
                      "cameraHandleLoop::PellexOpen Camera info facing : 1 orientation : 270 camera id 1",
                      "camera service connect done", "pellex::PellexOpen ret : 0<");
     EXPECT_JOURNAL_ORDER("service.getNumberOfCameras(1)", "service.getCameraInfo(1)",
@@ -121,7 +122,7 @@ protected:
 TEST_P(OpenFaultTest, EachPathGivesItsResultAndATakeDownThatCanBeOpenedAgain) {
     const OpenFaultCase& c = GetParam();
     ASSERT_EQ(0, registerEngine());
-    int threadsBefore = threadCount();
+    int threadsBefore = pellex_test::baselineThreadCount();
     inject(c.fault);
 
     EXPECT_EQ(c.result, cameraOpen(1));
@@ -240,7 +241,7 @@ TEST_F(ConnectionTest, AnOpenDuringAReleaseIsRefused) {
 
 TEST_F(ConnectionTest, AnOpenThatTimesOutIsWithdrawnAndTheLateCameraLetGo) {
     ASSERT_EQ(0, registerEngine());
-    int threadsBefore = threadCount();
+    int threadsBefore = pellex_test::baselineThreadCount();
     script().setDelay(sim::Op::ConnectLegacy, 6500);
 
     EXPECT_EQ(PELLEX_OPEN_TIMED_OUT, cameraOpen(1));
@@ -322,7 +323,7 @@ TEST_F(ConnectionTest, AReleaseWhileStartsWaitForTheSurfaceStillStopsThem) {
 
 TEST_F(ConnectionTest, ManyOpensAndReleasesBehaveLikeTheFirst) {
     ASSERT_EQ(0, registerEngine());
-    int threadsBefore = threadCount();
+    int threadsBefore = pellex_test::baselineThreadCount();
     constexpr int kCycles = 40;
     for (int i = 0; i < kCycles; ++i) {
         ASSERT_EQ(0, cameraOpen(i % 2)) << "cycle " << i;
