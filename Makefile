@@ -1,0 +1,123 @@
+# Entry points for building and testing lib-pellex. `make test` is what CI runs: it
+# installs the tools a configuration needs when they are missing, then configures,
+# builds and tests each configuration (CMakePresets.json) in turn, stopping at the
+# first failure. JOBS sets the build and test parallelism (default: all cores).
+SHELL := /bin/bash
+.SHELLFLAGS := -euo pipefail -c
+.ONESHELL:
+.DEFAULT_GOAL := test
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PRESETS := host asan tsan armhf
+APT_INSTALL := apt-get install -y --no-install-recommends
+
+# What each kind of build needs, as probe=package: a probe is a command looked up on
+# PATH, or an absolute path that must exist. A fresh machine has all of HOST_NEEDS
+# and none of ARMHF_NEEDS.
+HOST_NEEDS := \
+    cmake=cmake \
+    ninja=ninja-build \
+    g++=g++ \
+    clang++=clang \
+    javac=openjdk-17-jdk-headless \
+    python3=python3 \
+    readelf=binutils \
+    /usr/src/googletest/googlemock/CMakeLists.txt=googletest
+ARMHF_NEEDS := \
+    arm-linux-gnueabihf-g++=g++-arm-linux-gnueabihf \
+    qemu-arm=qemu-user \
+    /usr/arm-linux-gnueabihf/include/stdio.h=libc6-dev-armhf-cross \
+    /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3=libc6-dev-armhf-cross
+
+.PHONY: test host asan tsan armhf deps deps-host deps-armhf format format-check clean \
+        demo bench fuzz soak
+
+# $(1): probe=package pairs. Installs the missing packages when run as root; otherwise
+# prints the line that installs them and fails.
+define install_missing
+find_missing() {
+    missing=()
+    local need probe package
+    for need in $(1); do
+        probe="$${need%%=*}"; package="$${need#*=}"
+        if [[ "$$probe" == /* ]]; then
+            [[ -e "$$probe" ]] && continue
+        else
+            command -v "$$probe" >/dev/null 2>&1 && continue
+        fi
+        [[ " $${missing[*]-} " == *" $$package "* ]] || missing+=("$$package")
+    done
+}
+find_missing
+if (( $${#missing[@]} == 0 )); then
+    exit 0
+fi
+echo "== missing: $${missing[*]}"
+if [[ "$$(id -u)" != 0 ]]; then
+    echo "== not root, so nothing was installed. Install them as root with:" >&2
+    echo "apt-get update && $(APT_INSTALL) $${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update </dev/null
+$(APT_INSTALL) "$${missing[@]}" </dev/null
+find_missing
+if (( $${#missing[@]} != 0 )); then
+    echo "== still missing after the install: $${missing[*]}" >&2
+    exit 1
+fi
+endef
+
+# $(1): preset name.
+define run_preset
+started=$$SECONDS
+printf '\n%s\n== %s: configure, build and test (%s jobs)\n%s\n' \
+    "$(RULE)" "$(1)" "$(JOBS)" "$(RULE)"
+cmake --preset $(1)
+cmake --build --preset $(1) --parallel $(JOBS)
+ctest --preset $(1) --parallel $(JOBS)
+printf '== %s: passed in %ds\n' "$(1)" "$$((SECONDS - started))"
+endef
+RULE := ================================================================================
+
+test: deps
+	@$(call run_preset,host)
+	$(call run_preset,asan)
+	$(call run_preset,tsan)
+	$(call run_preset,armhf)
+	printf '\n== all configurations passed: $(PRESETS)\n'
+
+host asan tsan: deps-host
+	@$(call run_preset,$@)
+
+armhf: deps-host deps-armhf
+	@$(call run_preset,$@)
+
+deps: deps-host deps-armhf
+
+deps-host:
+	@$(call install_missing,$(HOST_NEEDS))
+
+deps-armhf:
+	@$(call install_missing,$(ARMHF_NEEDS))
+
+# Our C and C++ sources: everything but build trees and git's own files.
+FIND_SOURCES := find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' \) -print0
+
+format:
+	@$(FIND_SOURCES) | xargs -0 -r clang-format -i
+
+format-check:
+	@$(FIND_SOURCES) | xargs -0 -r clang-format --dry-run --Werror
+
+clean:
+	rm -rf build
+
+# ---------------------------------------------------------------------------------
+# Placeholders, to be filled in: the demo program, the benchmarks, the fuzzers and
+# the soak run.
+# ---------------------------------------------------------------------------------
+demo bench fuzz soak:
+	@echo "make $@: not built yet" >&2
+	exit 1

@@ -1,0 +1,94 @@
+// The near-end surface: setNearEndSurface finds the platform surface behind the
+// engine's Java surface on the caller's thread and replaces the three surface
+// references under gSurfaceLock; the surface command, on the worker, makes the
+// producer the camera's preview target and replays the starts that waited for it.
+#include <cinttypes>
+#include <utility>
+
+#include "core/channel.h"
+#include "core/worker.h"
+#include "preview/preview.h"
+#include "recording/recording.h"
+
+namespace {
+
+constexpr char kSurfaceClass[] = "android/view/Surface";
+constexpr char kNativeObjectField[] = "mNativeObject";
+
+// Reads the address that the Java surface's mNativeObject field holds. A null
+// class or field comes with a pending exception (NoClassDefFoundError,
+// NoSuchFieldError), which is cleared: false, and nothing else is done.
+bool readNativeObject(JNIEnv* env, jobject surface, jlong* address) {
+    jclass surfaceClass = env->FindClass(kSurfaceClass);
+    jfieldID field =
+        surfaceClass != nullptr ? env->GetFieldID(surfaceClass, kNativeObjectField, "J") : nullptr;
+    if (field != nullptr) *address = env->GetLongField(surface, field);
+    if (field == nullptr) env->ExceptionClear();
+    // The caller may be a native thread that never returns to Java, where local
+    // references would pile up until it detaches.
+    if (surfaceClass != nullptr) env->DeleteLocalRef(surfaceClass);
+    if (field == nullptr) {
+        PELLEX_LOG("pellex::ImsSetNearEndSurface lookup of %s.%s failed", kSurfaceClass,
+                   kNativeObjectField);
+        return false;
+    }
+    return true;
+}
+
+// Puts the new references in place under the lock. The old ones are handed
+// back through the arguments, to be dropped after the lock is given up.
+void replaceSurfaceReferences(android::sp<android::Surface>* surface,
+                              android::sp<android::IGraphicBufferProducer>* producer,
+                              android::sp<ANativeWindow>* window) {
+    std::lock_guard<std::mutex> lock(gSurfaceLock);
+    std::swap(surfaceNear, *surface);
+    std::swap(gproducer, *producer);
+    std::swap(mPreviewNativeWindow, *window);
+}
+
+}  // namespace
+
+int16_t setNearEndSurface(JNIEnv* env, jobject surface) {
+    if (!clientIsOpen()) return -1;
+    PELLEX_LOG("pellex::ImsSetNearEndSurface> %p", static_cast<void*>(surface));
+    if (surface == nullptr) {
+        PELLEX_LOG("pellex::ImsSetNearEndSurface Near surface is null so not setting it");
+        return 0;
+    }
+    jlong address = 0;
+    if (!readNativeObject(env, surface, &address)) return -1;
+
+    android::sp<android::Surface> platformSurface =
+        reinterpret_cast<android::Surface*>(static_cast<uintptr_t>(address));
+    android::sp<android::IGraphicBufferProducer> producer;
+    if (platformSurface != nullptr) producer = platformSurface->getIGraphicBufferProducer();
+    android::sp<ANativeWindow> window = new android::Surface(producer, true);
+    replaceSurfaceReferences(&platformSurface, &producer, &window);
+    // platformSurface, producer and window now hold the previous references;
+    // they go here, outside the lock.
+    platformSurface.clear();
+    producer.clear();
+    window.clear();
+
+    PELLEX_LOG("pellex::ImsSetNearEndSurface<");
+    return cutTo16(executeCommand(CMD_SET_SURFACE, nullptr, nullptr, nullptr));
+}
+
+bool surfaceCommand(PellexClient* self) {
+    const android::sp<ANativeWindow> window = currentNativeWindow();
+    // PRIxPTR is "x" on the 32-bit target, so the line reads as it always did there.
+    PELLEX_LOG("cameraHandleLoop::ImsSetNearEndSurface mPreviewNativeWindow : %" PRIxPTR,
+               reinterpret_cast<uintptr_t>(window.get()));
+    android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    if (camera == nullptr) {
+        camera_ret.store(-1, std::memory_order_release);
+        return true;
+    }
+    android::status_t result = camera->setPreviewTarget(currentProducer());
+    PELLEX_LOG("cameraHandleLoop::ImsSetNearEndSurface Camera Set preview window : %d", result);
+    gotPreviewSurface.store(1, std::memory_order_release);
+    if (startPreviewCalled.load(std::memory_order_acquire) != 0) startPreviewInternal(self);
+    if (startRecordingCalled.load(std::memory_order_acquire) != 0) startRecordingInternal(self);
+    camera_ret.store(0, std::memory_order_release);
+    return true;
+}
