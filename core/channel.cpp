@@ -78,6 +78,9 @@ int32_t currentResult() { return camera_ret.load(std::memory_order_acquire); }
 int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn) {
     *withdrawn = false;
     PELLEX_LOG("executeCommand %d", cmd);
+    // A command posted from inside the event callback would wait for the very
+    // thread that runs the callback: it is answered at once with the current result.
+    if (onWorkerThread()) return currentResult();
     ChannelUse use;
     if (!use) return currentResult();
     // The lock is given back within five seconds by a caller, or by the worker

@@ -75,6 +75,23 @@ TEST_F(ChannelTest, AFrameReleaseThatOutlastsItsDeliveryHandsBackThatFrame) {
     EXPECT_EQ(1u, sim::journal().count("camera.releaseRecordingFrame(#" + std::to_string(id) + ")"));
 }
 
+TEST_F(ChannelTest, CommandsFromInsideTheEventCallbackNeverWaitForTheWorker) {
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    std::atomic<int> zoom{0};
+    std::atomic<int> release{0};
+    sim::engine().setEventHook([&](CameraEvent* event) {
+        if (event->type != CAMERA_EVENT_CONFIGURE_PREVIEW) return;
+        zoom = getMaxZoom();
+        release = cameraRelease();
+    });
+    EXPECT_EQ(0, startCameraPreview());
+    EXPECT_EQ(0, zoom.load());      // answered at once with the result of the open
+    EXPECT_EQ(-1, release.load());  // the worker never waits for itself
+    EXPECT_FALSE(logs().contains(kFailureLine));  // no five-second wait ran out
+    EXPECT_EQ(STATE_OPEN, clientState());
+    EXPECT_EQ(0, cameraRelease());
+}
+
 std::atomic<int> gSignals{0};
 void countSignal(int) { gSignals.fetch_add(1); }
 
