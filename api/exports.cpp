@@ -14,7 +14,8 @@ void* integerArgument(int32_t value) {
 int16_t setPreviewDisplayOrientation(int32_t degrees) {
     PELLEX_LOG("pellex::setPreviewDisplayOrientation %d", degrees);
     if (!clientIsOpen()) return -1;
-    int32_t result = executeCommand(CMD_SET_ORIENTATION, integerArgument(degrees), nullptr, nullptr);
+    int32_t result =
+        executeCommand(CMD_SET_ORIENTATION, integerArgument(degrees), nullptr, nullptr);
     PELLEX_LOG("pellex::setPreviewDisplayOrientation <");
     return cutTo16(result);
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <jni.h>
-#include <semaphore.h>
 #include <pthread.h>
+#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
@@ -99,7 +99,8 @@ PELLEX_EXPORT int16_t setCameraParameter(int32_t kind, int32_t value, int32_t va
 PELLEX_EXPORT int16_t getMaxZoom();
 PELLEX_EXPORT int16_t isZoomSupported();
 PELLEX_EXPORT int32_t setZoom(int32_t zoom);
-PELLEX_EXPORT int32_t registerCallbacks(void* first, void* second, PellexFrameCallback frameCallback,
+PELLEX_EXPORT int32_t registerCallbacks(void* first, void* second,
+                                        PellexFrameCallback frameCallback,
                                         PellexFrameHandleCallback frameHandleCallback,
                                         PellexEventCallback eventCallback);
 // Kept for the engine's symbol table; each returns at once and changes nothing.

@@ -91,7 +91,7 @@ int16_t openCamera(int32_t cameraIndex, const android::String16* packageName, bo
 
     bool withdrawn = false;
     int32_t ret = executeCommandOrWithdraw(
-            CMD_OPEN, reinterpret_cast<void*>(static_cast<intptr_t>(cameraIndex)), &withdrawn);
+        CMD_OPEN, reinterpret_cast<void*>(static_cast<intptr_t>(cameraIndex)), &withdrawn);
     if (withdrawn) {
         // The worker has not answered: it will disconnect a late camera and end by itself.
         gWithdrawnOpen = true;
@@ -163,9 +163,9 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
 
     self->mState.store(STATE_OPENING, std::memory_order_release);
     client = new BufferClient();
-    status = service->connectLegacy(client, id, CAMERA_DEVICE_API_VERSION_1_0, *clientPackageName,
-                                    android::hardware::ICameraService::USE_CALLING_UID,
-                                    &self->mCamera);
+    status =
+        service->connectLegacy(client, id, CAMERA_DEVICE_API_VERSION_1_0, *clientPackageName,
+                               android::hardware::ICameraService::USE_CALLING_UID, &self->mCamera);
     if (!status.isOk()) {
         PELLEX_LOG("cameraHandleLoop::connectLegacy failed. falling back to connect");
         service->connect(client, id, *clientPackageName,

@@ -206,7 +206,7 @@ bool workerClaimAnswer() {
     if (gClaim == kUnclaimed) {
         int32_t expected = kMailPosted;
         bool waiting =
-                gMail.compare_exchange_strong(expected, kMailAnswered, std::memory_order_acq_rel);
+            gMail.compare_exchange_strong(expected, kMailAnswered, std::memory_order_acq_rel);
         gClaim = waiting ? kClaimed : kGivenUp;
     }
     return gClaim == kClaimed;

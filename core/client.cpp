@@ -7,7 +7,7 @@
 
 namespace {
 
-std::mutex gInstanceLock;                      // guards creation and deletion of the object
+std::mutex gInstanceLock;                       // guards creation and deletion of the object
 std::atomic<PellexClient*> sInstance{nullptr};  // atomic: the gate reads it without the lock
 
 }  // namespace
@@ -35,7 +35,7 @@ PellexClient::PellexClient() : mState(STATE_IDLE) {
     android::sp<android::IServiceManager> registry = android::defaultServiceManager();
     android::sp<android::IBinder> binder = registry->getService(android::String16("media.camera"));
     android::sp<android::hardware::ICameraService> service =
-            android::hardware::ICameraService::asInterface(binder);
+        android::hardware::ICameraService::asInterface(binder);
     std::lock_guard<std::mutex> lock(gServiceLock);
     camera_service = service;
 }

@@ -33,11 +33,11 @@ std::atomic<int32_t> camera_ret{0};
 
 // The five references are constructed empty at load in this order and
 // destroyed in reverse order at unload, releasing what they still hold.
-android::sp<android::Surface> surfaceNear;                  // guarded by gSurfaceLock
-android::sp<ANativeWindow> mPreviewNativeWindow;            // guarded by gSurfaceLock
-android::sp<android::IGraphicBufferProducer> gproducer;     // guarded by gSurfaceLock
+android::sp<android::Surface> surfaceNear;                      // guarded by gSurfaceLock
+android::sp<ANativeWindow> mPreviewNativeWindow;                // guarded by gSurfaceLock
+android::sp<android::IGraphicBufferProducer> gproducer;         // guarded by gSurfaceLock
 android::sp<android::hardware::ICameraService> camera_service;  // guarded by gServiceLock
-android::sp<android::hardware::ICameraClient> client;      // worker thread only
+android::sp<android::hardware::ICameraClient> client;           // worker thread only
 
 PellexCallbackTable global_pellex_cb;
 int32_t camera;

@@ -45,18 +45,20 @@ bool dispatchCommand(PellexClient* self, int32_t cmd) {
         case CMD_STOP_RECORDING:
             return stopRecordingCommand(self);
         case CMD_SET_PARAMETER:
-            return setParameterCommand(static_cast<const CameraParameterRecord*>(pointerArgument()));
+            return setParameterCommand(
+                static_cast<const CameraParameterRecord*>(pointerArgument()));
         case CMD_SET_ZOOM:
             return setZoomCommand(self, static_cast<int32_t>(integerArgument()));
         case CMD_GET_MAX_ZOOM:
             return getMaxZoomCommand(self);
         case CMD_RELEASE_FRAME:
             return releaseFrameCommand(
-                    self, static_cast<const android::sp<android::IMemory>*>(pointerArgument()));
+                self, static_cast<const android::sp<android::IMemory>*>(pointerArgument()));
         case CMD_IS_ZOOM_SUPPORTED:
             return isZoomSupportedCommand(self);
         case CMD_RELEASE_FRAME_HANDLE:
-            return releaseFrameHandleCommand(self, static_cast<native_handle_t*>(pointerArgument()));
+            return releaseFrameHandleCommand(self,
+                                             static_cast<native_handle_t*>(pointerArgument()));
         default:
             return true;  // unknown codes complete at once and leave camera_ret as it was
     }

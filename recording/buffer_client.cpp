@@ -43,8 +43,7 @@ void BufferClient::dataCallback(int32_t /*msgType*/, const android::sp<android::
 
 void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
                                          const android::sp<android::IMemory>& data) {
-    PellexFrameCallback callback =
-            global_pellex_cb.frameCallback.load(std::memory_order_acquire);
+    PellexFrameCallback callback = global_pellex_cb.frameCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
     deliverFrame([&] { callback(timestamp, msgType, data, nullptr); },
                  [&] {
@@ -57,7 +56,7 @@ void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
 void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
                                                          native_handle_t* handle) {
     PellexFrameHandleCallback callback =
-            global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);
+        global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
     deliverFrame([&] { callback(timestamp, handle); },
                  [&] { executeCommand(CMD_RELEASE_FRAME_HANDLE, handle, nullptr, nullptr); });

@@ -14,8 +14,7 @@ public:
                       camera_frame_metadata_t* metadata) override;
     void dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
                                const android::sp<android::IMemory>& data) override;
-    void recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
-                                               native_handle_t* handle) override;
+    void recordingFrameHandleCallbackTimestamp(nsecs_t timestamp, native_handle_t* handle) override;
 
 protected:
     ~BufferClient() override;

@@ -55,8 +55,8 @@ void startRecordingInternal(PellexClient* self) {
         return;
     }
     if (gotPreviewSurface.load(std::memory_order_acquire) == 1) {
-        android::status_t mode =
-                camera->setVideoBufferMode(android::hardware::ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA);
+        android::status_t mode = camera->setVideoBufferMode(
+            android::hardware::ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA);
         PELLEX_LOG("cameraHandleLoop::startCameraRecording\tStoremetadatainbuffers : %d", mode);
         android::status_t started = camera->startRecording();
         PELLEX_LOG("cameraHandleLoop::startCameraRecording startRecording : %d", started);

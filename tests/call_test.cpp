@@ -48,15 +48,29 @@ TEST_F(WholeCallTest, ACallRunsEndToEndInTheOrderPromised) {
         if (text.rfind("camera.setParameters(", 0) == 0) text = "camera.setParameters";
         calls.push_back(text);
     }
-    EXPECT_TRUE(pellex_test::inOrder(sim::checkSubsequence(calls, {
-            "service.connectLegacy(1,256,com.android.dialer,-1)", "camera.setPreviewTarget(P1)",
-            "camera.sendCommand(3,180,0)", "camera.getParameters", "camera.setPreviewTarget(P1)",
-            "engine.event(1)", "camera.setParameters", "camera.sendCommand(3,270,0)",
-            "camera.startPreview", "camera.setVideoBufferMode(1)", "camera.startRecording",
-            "camera.recordingEnabled", "camera.getParameters", "camera.getParameters",
-            "camera.getParameters", "camera.setParameters", "engine.event(3)", "camera.stopRecording",
-            "engine.event(2)", "camera.stopPreview", "camera.setPreviewCallbackFlag(0)",
-            "camera.disconnect"})));
+    EXPECT_TRUE(pellex_test::inOrder(
+        sim::checkSubsequence(calls, {"service.connectLegacy(1,256,com.android.dialer,-1)",
+                                      "camera.setPreviewTarget(P1)",
+                                      "camera.sendCommand(3,180,0)",
+                                      "camera.getParameters",
+                                      "camera.setPreviewTarget(P1)",
+                                      "engine.event(1)",
+                                      "camera.setParameters",
+                                      "camera.sendCommand(3,270,0)",
+                                      "camera.startPreview",
+                                      "camera.setVideoBufferMode(1)",
+                                      "camera.startRecording",
+                                      "camera.recordingEnabled",
+                                      "camera.getParameters",
+                                      "camera.getParameters",
+                                      "camera.getParameters",
+                                      "camera.setParameters",
+                                      "engine.event(3)",
+                                      "camera.stopRecording",
+                                      "engine.event(2)",
+                                      "camera.stopPreview",
+                                      "camera.setPreviewCallbackFlag(0)",
+                                      "camera.disconnect"})));
 
     // The engine saw the size, the rate the camera's fixed 30 range gave, and
     // the camera's own facing and mounting.

@@ -72,7 +72,8 @@ TEST_F(ChannelTest, AFrameReleaseThatOutlastsItsDeliveryHandsBackThatFrame) {
     EXPECT_EQ(1u, counts.handedBack);
     EXPECT_EQ(0u, counts.unknownReleases);
     EXPECT_EQ(0u, counts.handedBackTwice);
-    EXPECT_EQ(1u, sim::journal().count("camera.releaseRecordingFrame(#" + std::to_string(id) + ")"));
+    EXPECT_EQ(1u,
+              sim::journal().count("camera.releaseRecordingFrame(#" + std::to_string(id) + ")"));
 }
 
 TEST_F(ChannelTest, CommandsFromInsideTheEventCallbackNeverWaitForTheWorker) {
@@ -85,8 +86,8 @@ TEST_F(ChannelTest, CommandsFromInsideTheEventCallbackNeverWaitForTheWorker) {
         release = cameraRelease();
     });
     EXPECT_EQ(0, startCameraPreview());
-    EXPECT_EQ(0, zoom.load());      // answered at once with the result of the open
-    EXPECT_EQ(-1, release.load());  // the worker never waits for itself
+    EXPECT_EQ(0, zoom.load());                    // answered at once with the result of the open
+    EXPECT_EQ(-1, release.load());                // the worker never waits for itself
     EXPECT_FALSE(logs().contains(kFailureLine));  // no five-second wait ran out
     EXPECT_EQ(STATE_OPEN, clientState());
     EXPECT_EQ(0, cameraRelease());

@@ -41,9 +41,11 @@ TEST_F(ConnectionTest, AGoodOpenLogsConnectsAndClearsTheFlags) {
     // The worker's first line may come before or after the caller's post.
     EXPECT_LOG_ORDER("pellex::PellexOpen >", "cameraHandleLoop thread created",
                      "cameraHandleLoop::no of camera 2");
-    EXPECT_LOG_ORDER("pellex::PellexOpen >", "executeCommand 1", "cameraHandleLoop::no of camera 2", "cameraHandleLoop::Camera id 1",
-                     "cameraHandleLoop::PellexOpen Camera info facing : 1 orientation : 270 camera id 1",
-                     "camera service connect done", "pellex::PellexOpen ret : 0<");
+    EXPECT_LOG_ORDER(
+        "pellex::PellexOpen >", "executeCommand 1", "cameraHandleLoop::no of camera 2",
+        "cameraHandleLoop::Camera id 1",
+        "cameraHandleLoop::PellexOpen Camera info facing : 1 orientation : 270 camera id 1",
+        "camera service connect done", "pellex::PellexOpen ret : 0<");
     EXPECT_JOURNAL_ORDER("service.getNumberOfCameras(1)", "service.getCameraInfo(1)",
                          "service.connectLegacy(1,256,com.android.dialer,-1)");
     EXPECT_EQ(0, script().calls(sim::Op::Connect));
@@ -79,13 +81,11 @@ TEST_P(BackCameraTest, ThePropertyChoosesTheCamera) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-INSTANTIATE_TEST_SUITE_P(Property, BackCameraTest,
-                         ::testing::Values(BackCameraCase{"1", true, 0},
-                                           BackCameraCase{"0", true, 1},
-                                           BackCameraCase{nullptr, true, 1},
-                                           BackCameraCase{"1", false, 1},
-                                           BackCameraCase{"10", true, 0},
-                                           BackCameraCase{"2", true, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Property, BackCameraTest,
+    ::testing::Values(BackCameraCase{"1", true, 0}, BackCameraCase{"0", true, 1},
+                      BackCameraCase{nullptr, true, 1}, BackCameraCase{"1", false, 1},
+                      BackCameraCase{"10", true, 0}, BackCameraCase{"2", true, 1}));
 
 enum class Fault { NoService, NoCameraInfo, LegacyFailsConnectWorks, NoCamera };
 
@@ -162,11 +162,12 @@ TEST_P(OpenFaultTest, EachPathGivesItsResultAndATakeDownThatCanBeOpenedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Paths, OpenFaultTest,
-        ::testing::Values(OpenFaultCase{Fault::NoService, -2, nullptr},
-                          OpenFaultCase{Fault::NoCameraInfo, -2, "cameraHandleLoop::Camera id 1"},
-                          OpenFaultCase{Fault::LegacyFailsConnectWorks, 0, "camera service connect done"},
-                          OpenFaultCase{Fault::NoCamera, -1, "camera service connect done"}));
+    Paths, OpenFaultTest,
+    ::testing::Values(OpenFaultCase{Fault::NoService, -2, nullptr},
+                      OpenFaultCase{Fault::NoCameraInfo, -2, "cameraHandleLoop::Camera id 1"},
+                      OpenFaultCase{Fault::LegacyFailsConnectWorks, 0,
+                                    "camera service connect done"},
+                      OpenFaultCase{Fault::NoCamera, -1, "camera service connect done"}));
 
 TEST_F(ConnectionTest, ANullPackageNameIsRefusedBeforeAnyWorkerStarts) {
     EXPECT_EQ(-2, cameraOpen2(1, nullptr));
@@ -196,7 +197,8 @@ TEST_F(ConnectionTest, AFailedThreadCreationReturnsItsErrorAndLeavesNothingBehin
     pthread_attr_setstacksize(&huge, sizeof(void*) == 4 ? 0xF0000000u : (size_t{1} << 46));
     ASSERT_EQ(0, pthread_setattr_default_np(&huge));
     pthread_t probe;
-    int probeError = pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    int probeError = pthread_create(
+        &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
     if (probeError == 0) {
         pthread_join(probe, nullptr);
         pthread_setattr_default_np(&saved);
@@ -277,7 +279,8 @@ TEST_F(ConnectionTest, AReleaseRunsTheStopsThenDisconnects) {
     EXPECT_EQ(0, cameraRelease());
 
     EXPECT_JOURNAL_ORDER("engine.event(3)", "camera.stopRecording", "engine.event(2)",
-                         "camera.stopPreview", "camera.setPreviewCallbackFlag(0)", "camera.disconnect");
+                         "camera.stopPreview", "camera.setPreviewCallbackFlag(0)",
+                         "camera.disconnect");
     EXPECT_LOG_ORDER("pellex::cameraRelease >", "executeCommand 2", "~BufferClient",
                      "pellex::cameraRelease <");
     EXPECT_EQ(1u, logs().count("~BufferClient"));

@@ -32,7 +32,8 @@ TEST_F(FramesTest, AMemoryFrameReachesTheEngineThenGoesBackToTheCamera) {
     logs().clear();
     uint64_t id = camera()->deliverMemoryFrame();
 
-    EXPECT_JOURNAL_ORDER(frameText("engine.frame", id), frameText("camera.releaseRecordingFrame", id));
+    EXPECT_JOURNAL_ORDER(frameText("engine.frame", id),
+                         frameText("camera.releaseRecordingFrame", id));
     auto frames = sim::engine().frameRecords();
     ASSERT_EQ(1u, frames.size());
     EXPECT_FALSE(frames[0].handle);
@@ -77,7 +78,8 @@ TEST_P(RegistrationTest, OnlyFramesWithACallbackAreDeliveredAndHandedBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, RegistrationTest,
-                         ::testing::Values(RegistrationCase{true, true}, RegistrationCase{true, false},
+                         ::testing::Values(RegistrationCase{true, true},
+                                           RegistrationCase{true, false},
                                            RegistrationCase{false, true},
                                            RegistrationCase{false, false}));
 

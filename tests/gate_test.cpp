@@ -19,17 +19,17 @@ struct GatedCall {
 std::vector<GatedCall> gatedCalls() {
     static pellex_test::FakeJni jni;
     return {
-            {"cameraRelease", [] { return cameraRelease(); }, -1},
-            {"setNearEndSurface", [] { return setNearEndSurface(jni.env(), jni.surface()); }, -1},
-            {"setPreviewDisplayOrientation", [] { return setPreviewDisplayOrientation(90); }, -1},
-            {"startCameraPreview", [] { return startCameraPreview(); }, -1},
-            {"stopCameraPreview", [] { return stopCameraPreview(); }, -1},
-            {"startCameraRecording", [] { return startCameraRecording(); }, -1},
-            {"stopCameraRecording", [] { return stopCameraRecording(); }, -1},
-            {"setCameraParameter", [] { return setCameraParameter(1, 15, 0); }, -1},
-            {"getMaxZoom", [] { return getMaxZoom(); }, -1},
-            {"isZoomSupported", [] { return isZoomSupported(); }, 0},
-            {"setZoom", [] { return setZoom(5); }, -2},
+        {"cameraRelease", [] { return cameraRelease(); }, -1},
+        {"setNearEndSurface", [] { return setNearEndSurface(jni.env(), jni.surface()); }, -1},
+        {"setPreviewDisplayOrientation", [] { return setPreviewDisplayOrientation(90); }, -1},
+        {"startCameraPreview", [] { return startCameraPreview(); }, -1},
+        {"stopCameraPreview", [] { return stopCameraPreview(); }, -1},
+        {"startCameraRecording", [] { return startCameraRecording(); }, -1},
+        {"stopCameraRecording", [] { return stopCameraRecording(); }, -1},
+        {"setCameraParameter", [] { return setCameraParameter(1, 15, 0); }, -1},
+        {"getMaxZoom", [] { return getMaxZoom(); }, -1},
+        {"isZoomSupported", [] { return isZoomSupported(); }, 0},
+        {"setZoom", [] { return setZoom(5); }, -2},
     };
 }
 
@@ -44,7 +44,8 @@ TEST_P(GateTest, EveryGatedCallRefusesWithoutPostingOrLogging) {
         int32_t expected = gated.refusal == -2 ? state : gated.refusal;
         EXPECT_EQ(expected, gated.call()) << gated.name << " in state " << state;
     }
-    EXPECT_EQ((std::vector<std::string>{"pellex::setPreviewDisplayOrientation 90"}), logs().texts());
+    EXPECT_EQ((std::vector<std::string>{"pellex::setPreviewDisplayOrientation 90"}),
+              logs().texts());
     EXPECT_EQ(0, previewRotationAngle.load());
     EXPECT_NE(15, fps.load());
     EXPECT_TRUE(sim::journal().texts().empty());

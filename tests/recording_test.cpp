@@ -67,8 +67,8 @@ TEST_F(RecordingTest, AStopWithoutAStartSendsNothingAndLeavesStoppingSet) {
     EXPECT_EQ(0, stopCameraRecording());
     EXPECT_TRUE(sim::journal().texts("engine.").empty());
     EXPECT_TRUE(sim::journal().texts("camera.").empty());
-    EXPECT_LOG_ORDER("pellex::stopCameraRecording>", "executeCommand 8", "Stop recording returned 0 0",
-                     "pellex::stopCameraRecording <");
+    EXPECT_LOG_ORDER("pellex::stopCameraRecording>", "executeCommand 8",
+                     "Stop recording returned 0 0", "pellex::stopCameraRecording <");
     EXPECT_EQ(1, stopping.load());
 }
 
@@ -77,8 +77,9 @@ TEST_F(RecordingTest, AStopAfterAWaitingStartSendsBothEventsAndStopsTheCamera) {
     ASSERT_EQ(0, startCameraRecording());
     sim::journal().clear();
     EXPECT_EQ(0, stopCameraRecording());
-    EXPECT_EQ((std::vector<std::string>{"engine.event(3)", "camera.stopRecording", "engine.event(2)"}),
-              sim::journal().texts());
+    EXPECT_EQ(
+        (std::vector<std::string>{"engine.event(3)", "camera.stopRecording", "engine.event(2)"}),
+        sim::journal().texts());
     EXPECT_EQ(0, startRecordingCalled.load());
 }
 
@@ -100,8 +101,8 @@ TEST_F(RecordingTest, APreviewStopDuringRecordingStopsRecordingFirst) {
     ASSERT_EQ(0, startCameraPreview());
     sim::journal().clear();
     EXPECT_EQ(0, stopCameraPreview());
-    EXPECT_EQ((std::vector<std::string>{"engine.event(3)", "camera.stopRecording", "engine.event(2)",
-                                        "camera.stopPreview"}),
+    EXPECT_EQ((std::vector<std::string>{"engine.event(3)", "camera.stopRecording",
+                                        "engine.event(2)", "camera.stopPreview"}),
               sim::journal().texts());
     EXPECT_EQ(0, stopping.load());
     EXPECT_EQ(0, startPreviewCalled.load());
