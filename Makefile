@@ -30,7 +30,7 @@ ARMHF_NEEDS := \
     /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3=libc6-dev-armhf-cross
 
 .PHONY: test host asan tsan armhf deps deps-host deps-armhf format format-check clean \
-        demo bench fuzz soak
+        demo bench callgrind fuzz soak
 
 # $(1): probe=package pairs. Installs the missing packages when run as root; otherwise
 # prints the line that installs them and fails.
@@ -118,6 +118,10 @@ clean:
 # Placeholders, to be filled in: the demo program, the benchmarks, the fuzzers and
 # the soak run.
 # ---------------------------------------------------------------------------------
-demo bench fuzz soak:
+# A short simulated call through lib-pellex.so with the defaults; DEMO_ARGS passes options.
+demo: deps-host
+	@bash sim/engine/demo.sh $(DEMO_ARGS)
+
+fuzz bench callgrind soak:
 	@echo "make $@: not built yet" >&2
 	exit 1

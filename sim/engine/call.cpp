@@ -1,0 +1,354 @@
+// The call script. Engine (main) thread.
+#include "call.h"
+
+#include <cutils/properties.h>
+#include <gui/IGraphicBufferProducer.h>
+#include <gui/Surface.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "clock.h"
+#include "console.h"
+#include "device.h"
+#include "engine.h"
+#include "jni_env.h"
+#include "log_sink.h"
+#include "sim/sim_camera_service.h"
+#include "threads.h"
+#include "timeline.h"
+
+namespace demo {
+namespace {
+
+constexpr int kSlowMs = 6000;  // longer than the library's five-second wait
+
+std::string openFailure(int32_t result) {
+    switch (result) {
+        case -1:
+            return "connecting gave no camera";
+        case -2:
+            return "no camera service, or the camera's information was not available";
+        case PELLEX_OPEN_BUSY:
+            return "a camera is already open, or an open or release is under way";
+        case PELLEX_OPEN_TIMED_OUT:
+            return "the library's worker did not answer within 5 seconds";
+        default:
+            return "the library could not start its worker thread (error " +
+                   std::to_string(result) + ")";
+    }
+}
+
+class Call {
+public:
+    Call(const Options& options, const PellexLibrary& library) : mOptions(options), mLib(library) {}
+
+    CallReport run() {
+        setUpDevice();
+        script();
+        // A frame delivery's waits are the library's too, though no exported call shows them.
+        if (timedOutWaits() > 0)
+            fail("one of the library's five-second waits ran out during the call");
+        cleanUpAfterFailure();
+        takeDownDevice();
+        return mReport;
+    }
+
+private:
+    // Every exported call goes through here: timed, put on the engine's track,
+    // and failed when one of the library's five-second waits ran out inside it.
+    template <typename Function>
+    int32_t invoke(const std::string& label, Function function) {
+        const int64_t waitsBefore = timedOutWaits();
+        const int64_t start = nowNs();
+        const int32_t result = static_cast<int32_t>(function());
+        const int64_t end = nowNs();
+        mReport.calls.push_back(ExportedCall{label, result, start, end - start});
+        timeline().add(TimelineEvent{true,
+                                     label,
+                                     "command",
+                                     start,
+                                     end - start,
+                                     currentTid(),
+                                     {numberArg("result", result)}});
+        if (timedOutWaits() > waitsBefore) {
+            fail(label + ": a command was not answered within 5 seconds (the library returned " +
+                 std::to_string(result) + ")");
+        }
+        return result;
+    }
+
+    // Records the first failure; false, so a step can `return fail(...)`.
+    bool fail(const std::string& why) {
+        if (mReport.failure.empty()) mReport.failure = why;
+        return false;
+    }
+    bool failed() const { return !mReport.failure.empty(); }
+
+    bool expectZero(const std::string& label, int32_t result) {
+        if (failed()) return false;
+        if (result != 0) return fail(label + " returned " + std::to_string(result));
+        return true;
+    }
+
+    void setUpDevice() {
+        if (mOptions.fault == Fault::NoService) {
+            sim::uninstall();
+            return;
+        }
+        mService = sim::install(demoDevice());
+        sim::Script& script = mService->script();
+        switch (mOptions.fault) {
+            case Fault::NoCamera:
+                script.setConnectYieldsNoCamera(sim::Op::ConnectLegacy, true);
+                script.setConnectYieldsNoCamera(sim::Op::Connect, true);
+                break;
+            case Fault::SlowOpen:
+                script.setDelay(sim::Op::ConnectLegacy, kSlowMs);
+                break;
+            case Fault::SlowPreview:
+                script.setDelay(sim::Op::GetParameters, kSlowMs);
+                break;
+            case Fault::None:
+            case Fault::NoService:
+                break;
+        }
+    }
+
+    bool script() {
+        return registerEngine() && open() && bindSurface() && orient() && settings() && preview() &&
+               record() && stop() && release();
+    }
+
+    bool registerEngine() {
+        engine().setAnswer(EngineAnswer{mOptions.offset});
+        if (mOptions.setBackCamera) {
+            property_set("persist.radio.ims.backcamera", mOptions.backCameraProperty.c_str());
+        }
+        const int32_t result = invoke("registerCallbacks", [&] {
+            return mLib.registerCallbacks(nullptr, nullptr, &Engine::onFrame,
+                                          &Engine::onFrameHandle, &Engine::onEvent);
+        });
+        return expectZero("registerCallbacks", result);
+    }
+
+    bool open() {
+        const std::string label = "cameraOpen(" + std::to_string(mOptions.camera) + ")";
+        const int32_t result = invoke(label, [&] { return mLib.cameraOpen(mOptions.camera); });
+        if (result != 0) {
+            // Says more than the timed-out wait that invoke() may have noted.
+            mReport.failure =
+                label + " returned " + std::to_string(result) + ": " + openFailure(result);
+            return false;
+        }
+        mReport.opened = true;
+        mReport.cameraUsed = mLib.cameraId->load();
+        mReport.numberOfCameras = mLib.mNumberOfCameras->load();
+        mReport.facing = mLib.facing->load();
+        mCamera = mService != nullptr ? mService->lastCamera() : nullptr;
+        if (mCamera == nullptr)
+            return fail(label + " succeeded but the camera service handed out no camera");
+        return !failed();
+    }
+
+    // The engine's view: a Java surface whose native object is a platform
+    // surface over the display's buffer producer.
+    bool bindSurface() {
+        android::sp<android::IGraphicBufferProducer> producer =
+            new android::BnGraphicBufferProducer();
+        mJni.reset(new SurfaceJni(new android::Surface(producer, true)));
+        const int32_t result = invoke("setNearEndSurface(env, surface)", [&] {
+            return mLib.setNearEndSurface(mJni->env(), mJni->surface());
+        });
+        mReport.jniCalls = mJni->calls();
+        mReport.jniLocalReferencesLeft = mJni->localReferences();
+        if (!expectZero("setNearEndSurface", result)) return false;
+        if (mCamera->previewTarget() != producer) {
+            return fail("setNearEndSurface did not make the surface the camera's preview target");
+        }
+        return true;
+    }
+
+    bool orient() {
+        const std::string label =
+            "setPreviewDisplayOrientation(" + std::to_string(mOptions.rotation) + ")";
+        return expectZero(label, invoke(label, [&] {
+                              return mLib.setPreviewDisplayOrientation(mOptions.rotation);
+                          }));
+    }
+
+    bool settings() {
+        const std::string sizeLabel = "setCameraParameter(PARAMETER_SIZE, " +
+                                      std::to_string(mOptions.width) + ", " +
+                                      std::to_string(mOptions.height) + ")";
+        if (!expectZero(sizeLabel, invoke(sizeLabel, [&] {
+                            return mLib.setCameraParameter(2, mOptions.width, mOptions.height);
+                        }))) {
+            return false;
+        }
+        const std::string fpsLabel =
+            "setCameraParameter(PARAMETER_FPS, " + std::to_string(mOptions.fps) + ", 0)";
+        return expectZero(fpsLabel, invoke(fpsLabel, [&] {
+                              return mLib.setCameraParameter(1, mOptions.fps, 0);
+                          }));
+    }
+
+    bool preview() {
+        if (!expectZero("startCameraPreview",
+                        invoke("startCameraPreview", [&] { return mLib.startCameraPreview(); }))) {
+            return false;
+        }
+        const std::vector<EventRecord> events = engine().events();
+        auto configure = std::find_if(events.begin(), events.end(), [](const EventRecord& e) {
+            return e.event.type == CAMERA_EVENT_CONFIGURE_PREVIEW;
+        });
+        if (configure == events.end()) {
+            return fail("startCameraPreview sent no preview configuration event");
+        }
+        mReport.mountedAt = configure->event.orientation;
+        mReport.fpsSettled = mLib.fps->load();
+        mReport.fpsRange = configure->fpsRange;
+        mReport.offsetStored = mLib.previewRotationOffset->load();
+        mReport.transform = mLib.previewTransform->load();
+        if (!mCamera->isPreviewing()) return fail("startCameraPreview did not start the preview");
+        if (configure->event.facing != mReport.facing ||
+            configure->event.fps != mReport.fpsSettled) {
+            return fail("the configuration event's facing and fps differ from the library's");
+        }
+        if (mReport.fpsSettled <= 0) {
+            return fail("the preview started with no frame rate (" +
+                        std::to_string(mReport.fpsSettled) + ")");
+        }
+        return true;
+    }
+
+    bool record() {
+        sim::FrameConfig frames;
+        frames.threads = mOptions.deliveryThreads;
+        // The camera delivers at the rate the preview was set to, over all its threads.
+        frames.framesPerSecond = std::max(1, mReport.fpsSettled / mOptions.deliveryThreads);
+        frames.kind = mOptions.frames;
+        mCamera->startFrames(frames);  // the threads wait until recording starts
+        if (!expectZero("startCameraRecording", invoke("startCameraRecording", [&] {
+                            return mLib.startCameraRecording();
+                        }))) {
+            return false;
+        }
+        if (!mCamera->isRecording()) return fail("startCameraRecording did not start recording");
+        mReport.recordStartNs = nowNs();
+        const bool zoomed = recordFor(mOptions.seconds);
+        mReport.recordEndNs = nowNs();
+        timeline().add(TimelineEvent{true,
+                                     "recording",
+                                     "call",
+                                     mReport.recordStartNs,
+                                     mReport.recordEndNs - mReport.recordStartNs,
+                                     currentTid(),
+                                     {}});
+        return zoomed && !failed();
+    }
+
+    // Lets the frames flow for `seconds`, zooming half-way, with a live
+    // progress line on a terminal.
+    bool recordFor(double seconds) {
+        const int64_t length = static_cast<int64_t>(seconds * 1e9);
+        bool zoomed = false;
+        bool ok = true;
+        for (;;) {
+            const int64_t elapsed = nowNs() - mReport.recordStartNs;
+            showProgress(elapsed, length);
+            if (elapsed >= length) break;
+            if (!zoomed && elapsed >= length / 2) {
+                zoomed = true;
+                ok = zoom();
+                if (!ok) break;
+            }
+            const int64_t left = (zoomed ? length : length / 2) - elapsed;
+            usleep(static_cast<useconds_t>(
+                std::max<int64_t>(1, std::min<int64_t>(left, 100000000) / 1000)));
+        }
+        console().endProgress();
+        return ok;
+    }
+
+    void showProgress(int64_t elapsedNs, int64_t lengthNs) {
+        if (!console().showsProgress()) return;
+        const double elapsed = static_cast<double>(std::min(elapsedNs, lengthNs)) / 1e9;
+        const int64_t frames = engine().delivered();
+        char text[128];
+        std::snprintf(text, sizeof(text), "  recording %.1f/%.1f s   frames %lld   %.1f fps",
+                      elapsed, static_cast<double>(lengthNs) / 1e9, static_cast<long long>(frames),
+                      elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0);
+        console().progress(text);
+    }
+
+    bool zoom() {
+        mReport.zoomTried = true;
+        mReport.zoomSupported = invoke("isZoomSupported", [&] { return mLib.isZoomSupported(); });
+        if (failed()) return false;
+        if (mReport.zoomSupported != 1) return true;
+        mReport.maxZoom = invoke("getMaxZoom", [&] { return mLib.getMaxZoom(); });
+        if (failed()) return false;
+        if (mReport.maxZoom < 0)
+            return fail("getMaxZoom returned " + std::to_string(mReport.maxZoom));
+        mReport.zoomSet = mReport.maxZoom / 2;
+        const std::string label = "setZoom(" + std::to_string(mReport.zoomSet) + ")";
+        return expectZero(label, invoke(label, [&] { return mLib.setZoom(mReport.zoomSet); }));
+    }
+
+    bool stop() {
+        return expectZero(
+                   "stopCameraRecording",
+                   invoke("stopCameraRecording", [&] { return mLib.stopCameraRecording(); })) &&
+               expectZero("stopCameraPreview",
+                          invoke("stopCameraPreview", [&] { return mLib.stopCameraPreview(); }));
+    }
+
+    bool release() {
+        const int32_t result = invoke("cameraRelease", [&] { return mLib.cameraRelease(); });
+        mReport.released = true;
+        return expectZero("cameraRelease", result);
+    }
+
+    // An engine that meets a failure still hands the camera back. Scripted
+    // delays are cut short first, so the release need not wait them out.
+    void cleanUpAfterFailure() {
+        if (!failed()) return;
+        if (mService != nullptr) mService->script().interruptDelays();
+        if (mReport.opened && !mReport.released) {
+            const int32_t result = invoke("cameraRelease", [&] { return mLib.cameraRelease(); });
+            mReport.released = result == 0;
+        }
+    }
+
+    void takeDownDevice() {
+        if (mCamera != nullptr) {
+            mCamera->stopFrames();
+            mReport.frames = mCamera->frames();
+        }
+        if (mService != nullptr) {
+            mService->shutdown();
+            sim::uninstall();
+        }
+        mCamera.clear();
+        mService.clear();
+    }
+
+    const Options& mOptions;
+    const PellexLibrary& mLib;
+    CallReport mReport;
+    android::sp<sim::SimCameraService> mService;
+    android::sp<sim::SimCamera> mCamera;
+    std::unique_ptr<SurfaceJni> mJni;
+};
+
+}  // namespace
+
+CallReport makeCall(const Options& options, const PellexLibrary& library) {
+    return Call(options, library).run();
+}
+
+}  // namespace demo

@@ -1,0 +1,53 @@
+// The call itself, as an engine makes it through the library's exported
+// interface: register the callbacks, open, bind the near-end surface, set
+// orientation, size and rate, start the preview, record for a while with the
+// camera delivering frames, zoom, stop and release. It also sets up and takes
+// down the simulated camera service around the call. Runs on the engine's
+// (main) thread; the engine's callbacks run where the library calls them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library.h"
+#include "options.h"
+#include "sim/frame_ledger.h"
+
+namespace demo {
+
+struct ExportedCall {
+    std::string label;  // the call as made, e.g. "cameraOpen(1)"
+    int32_t result;
+    int64_t startNs;
+    int64_t durationNs;
+};
+
+struct CallReport {
+    std::string failure;  // empty when the call went through
+    bool opened = false;
+    bool released = false;
+    int32_t cameraUsed = -1;  // the library's cameraId after the open
+    int32_t numberOfCameras = 0;
+    int32_t facing = -1;       // the library's facing after the open
+    int32_t mountedAt = 0;     // from the configuration event
+    int32_t fpsSettled = 0;    // the library's fps after the preview start: the camera's rate
+    std::string fpsRange;      // "preview-fps-range" the library chose
+    int32_t offsetStored = 0;  // previewRotationOffset after the preview start
+    int32_t transform = -1;    // previewTransform after the preview start
+    bool zoomTried = false;
+    int32_t zoomSupported = 0;
+    int32_t maxZoom = 0;
+    int32_t zoomSet = 0;
+    int64_t recordStartNs = 0;
+    int64_t recordEndNs = 0;
+    std::vector<ExportedCall> calls;
+    std::vector<std::string> jniCalls;
+    int jniLocalReferencesLeft = 0;
+    sim::FrameCounts frames;
+};
+
+// Makes the call described by `options` with `library`; never throws. The
+// returned report says how far it got and why it stopped, if it did.
+CallReport makeCall(const Options& options, const PellexLibrary& library);
+
+}  // namespace demo

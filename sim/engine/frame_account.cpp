@@ -1,0 +1,74 @@
+// Putting the frame records together. Main thread, after the call.
+#include "frame_account.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "sim/journal.h"
+
+namespace demo {
+namespace {
+
+// "camera.releaseRecordingFrame(#12)" and "camera.releaseRecordingFrameHandle(#12)".
+bool handBackId(const std::string& text, uint64_t* id) {
+    static const char* const kPrefixes[] = {"camera.releaseRecordingFrame(#",
+                                            "camera.releaseRecordingFrameHandle(#"};
+    for (const char* prefix : kPrefixes) {
+        const std::string p(prefix);
+        if (text.compare(0, p.size(), p) != 0) continue;
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(text.c_str() + p.size(), &end, 10);
+        if (end == nullptr || *end != ')' || value == 0) return false;
+        *id = static_cast<uint64_t>(value);
+        return true;
+    }
+    return false;
+}
+
+std::map<uint64_t, HandBack> handBacksFromJournal() {
+    std::map<uint64_t, HandBack> handBacks;
+    for (const sim::JournalEntry& entry : sim::journal().entries()) {
+        uint64_t id = 0;
+        if (!handBackId(entry.text, &id)) continue;
+        handBacks.emplace(id, HandBack{entry.timeNs, entry.thread});  // the first counts
+    }
+    return handBacks;
+}
+
+}  // namespace
+
+FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
+                           const sim::FrameCounts& counts) {
+    FrameAccount account;
+    account.offered = counts.offered;
+    account.handedBack = counts.handedBack;
+    account.handedBackTwice = counts.handedBackTwice;
+    account.unknownReleases = counts.unknownReleases;
+    account.releasedAfterDisconnect = counts.releasedAfterDisconnect;
+    account.delivered = delivered.size();
+    account.dropped = counts.offered > delivered.size() ? counts.offered - delivered.size() : 0;
+    account.handBacks = handBacksFromJournal();
+    for (const FrameRecord& frame : delivered) {
+        auto found = account.handBacks.find(frame.id);
+        if (found == account.handBacks.end()) {
+            ++account.deliveredNotHandedBack;
+            continue;
+        }
+        account.latenciesNs.push_back(found->second.atNs - frame.offeredNs);
+    }
+    std::sort(account.latenciesNs.begin(), account.latenciesNs.end());
+    return account;
+}
+
+// Nearest rank: the smallest value with at least `fraction` of all at or below it.
+int64_t percentile(const std::vector<int64_t>& sorted, double fraction) {
+    if (sorted.empty()) return 0;
+    const double rank = std::ceil(fraction * static_cast<double>(sorted.size()));
+    size_t index = rank <= 1 ? 0 : static_cast<size_t>(rank) - 1;
+    if (index >= sorted.size()) index = sorted.size() - 1;
+    return sorted[index];
+}
+
+}  // namespace demo

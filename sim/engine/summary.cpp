@@ -1,0 +1,132 @@
+// Printing the summary. Main thread.
+#include "summary.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "console.h"
+#include "device.h"
+#include "engine.h"
+#include "log_sink.h"
+
+namespace demo {
+namespace {
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* pattern, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(text, sizeof(text), pattern, args);
+    va_end(args);
+    return text;
+}
+
+std::string milliseconds(int64_t ns) { return format("%.3f ms", static_cast<double>(ns) / 1e6); }
+
+void out(const std::string& text) { console().line(text); }
+
+void printSetup(const Options& options, const PellexLibrary& library, const CallReport& report) {
+    out(format("library     %s (dlopen; %d functions and %d globals resolved)",
+               library.path.c_str(), library.functionsResolved, library.globalsResolved));
+    if (!report.opened) return;
+    out(format("camera      asked for %d, opened %d of %d", options.camera, report.cameraUsed,
+               report.numberOfCameras));
+    if (report.transform < 0) return;
+    const std::string asked =
+        report.fpsSettled == options.fps ? "" : format("asked for %d, ", options.fps);
+    out(format("preview     %s camera mounted at %d degrees; %dx%d at %d fps (%srange %s)",
+               facingName(report.facing), report.mountedAt, options.width, options.height,
+               report.fpsSettled, asked.c_str(), report.fpsRange.c_str()));
+    out(format("            display rotation %d + offset %d from the engine -> transform %d",
+               options.rotation, report.offsetStored, report.transform));
+    if (report.zoomTried) {
+        if (report.zoomSupported == 1) {
+            out(format("zoom        supported, max %d, set to %d", report.maxZoom, report.zoomSet));
+        } else {
+            out("zoom        not supported");
+        }
+    }
+}
+
+void printEvents() {
+    out(format("events      CONFIGURE_PREVIEW %d, WAIT_BUFFER_CONSUMPTION %d, CLEANUP_ENCODER %d",
+               engine().eventCount(CAMERA_EVENT_CONFIGURE_PREVIEW),
+               engine().eventCount(CAMERA_EVENT_WAIT_BUFFER_CONSUMPTION),
+               engine().eventCount(CAMERA_EVENT_CLEANUP_ENCODER)));
+}
+
+void printFrames(const Options& options, const CallReport& report, const FrameAccount& frames) {
+    if (report.recordStartNs == 0) return;
+    const double seconds = static_cast<double>(report.recordEndNs - report.recordStartNs) / 1e9;
+    out(format("recording   %.2f s, %s frames, %d delivery thread%s, %.1f fps delivered", seconds,
+               frameKindName(options.frames), options.deliveryThreads,
+               options.deliveryThreads == 1 ? "" : "s",
+               seconds > 0 ? static_cast<double>(frames.delivered) / seconds : 0.0));
+    out(format("frames      offered %llu, delivered %llu, handed back %llu, dropped %llu",
+               static_cast<unsigned long long>(frames.offered),
+               static_cast<unsigned long long>(frames.delivered),
+               static_cast<unsigned long long>(frames.handedBack),
+               static_cast<unsigned long long>(frames.dropped)));
+    if (!frames.latenciesNs.empty()) {
+        out("latency     offer to hand-back: median " +
+            milliseconds(percentile(frames.latenciesNs, 0.5)) + ", p99 " +
+            milliseconds(percentile(frames.latenciesNs, 0.99)) + ", max " +
+            milliseconds(frames.latenciesNs.back()));
+    }
+    if (frames.deliveredNotHandedBack == 0) {
+        out("            every delivered frame was handed back");
+    } else {
+        out(format("            %llu delivered frames were not handed back",
+                   static_cast<unsigned long long>(frames.deliveredNotHandedBack)));
+    }
+    if (frames.dropped > 0) {
+        out("            dropped: they came during the recording stop, which keeps frames from "
+            "the engine");
+    }
+    if (frames.handedBackTwice + frames.unknownReleases + frames.releasedAfterDisconnect > 0) {
+        out(format("            wrong hand-backs: %llu twice, %llu unknown, %llu after disconnect",
+                   static_cast<unsigned long long>(frames.handedBackTwice),
+                   static_cast<unsigned long long>(frames.unknownReleases),
+                   static_cast<unsigned long long>(frames.releasedAfterDisconnect)));
+    }
+}
+
+void printCalls(const CallReport& report) {
+    out("exported calls (engine thread)                  result        time");
+    for (const ExportedCall& call : report.calls) {
+        out(format("  %-48s %6d %11s", call.label.c_str(), call.result,
+                   milliseconds(call.durationNs).c_str()));
+    }
+    if (!report.jniCalls.empty()) {
+        std::string calls;
+        for (const std::string& call : report.jniCalls) calls += (calls.empty() ? "" : ", ") + call;
+        out("jni         " + calls);
+    }
+}
+
+}  // namespace
+
+void printSummary(const Options& options, const PellexLibrary& library, const CallReport& report,
+                  const FrameAccount& frames, const std::string& traceLine) {
+    out("");
+    out("== summary");
+    printSetup(options, library, report);
+    if (report.opened) printEvents();
+    printFrames(options, report, frames);
+    printCalls(report);
+    if (hiddenFrameLines() > 0) {
+        out(format(
+            "log         %lld lines; %lld per-frame lines not shown (--frame-log shows them)",
+            static_cast<long long>(logLines()), static_cast<long long>(hiddenFrameLines())));
+    } else {
+        out(format("log         %lld lines", static_cast<long long>(logLines())));
+    }
+    if (!traceLine.empty()) out(traceLine);
+    out(report.failure.empty() ? "result      the call went through"
+                               : "result      FAILED: " + report.failure);
+}
+
+}  // namespace demo

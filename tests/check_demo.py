@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Checks the engine simulator, pellex-demo.
+
+  check_demo.py linkage --demo PATH --readelf PATH --platform-soname NAME
+      The demo reaches lib-pellex.so only at run time: it does not list the library as
+      needed, defines none of its names, and shares the library's stand-in platform.
+  check_demo.py call --demo PATH
+      A short call goes through: the library's log and the summary are printed, every
+      delivered frame was handed back, and the --trace file is valid trace-event JSON
+      with the engine, worker and delivery tracks and their slices.
+  check_demo.py failure --demo PATH
+      A failing library call ends the demo with a clear message and a non-zero status,
+      and so does a bad command line.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+LIBRARY_NAMES = ("cameraOpen", "registerCallbacks", "cameraRelease", "global_pellex_cb")
+ENGINE_CALLS = ("registerCallbacks", "cameraOpen(1)", "setNearEndSurface(env, surface)",
+                "setPreviewDisplayOrientation(0)", "setCameraParameter(PARAMETER_SIZE, 640, 480)",
+                "setCameraParameter(PARAMETER_FPS, 30, 0)", "startCameraPreview",
+                "startCameraRecording", "isZoomSupported", "getMaxZoom", "setZoom(15)",
+                "stopCameraRecording", "stopCameraPreview", "cameraRelease")
+EVENTS = ("CAMERA_EVENT_CONFIGURE_PREVIEW", "CAMERA_EVENT_WAIT_BUFFER_CONSUMPTION",
+          "CAMERA_EVENT_CLEANUP_ENCODER")
+LOG_LINES = ("pellex::registercallbacks ", "pellex::PellexOpen ret : 0<",
+             "cameraHandleLoop thread created", "cameraHandleLoop::startPreviewInternal <",
+             "pellex::cameraRelease <")
+TIMEOUT = 60
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(command):
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                            timeout=TIMEOUT)
+    return result.returncode, result.stdout, result.stderr
+
+
+def check_linkage(args):
+    _, dynamic, _ = run([args.readelf, "-d", args.demo])
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+    expect(needed, "readelf found no NEEDED entries in %s" % args.demo)
+    expect("lib-pellex.so" not in needed, "the demo links lib-pellex.so: %s" % needed)
+    expect(args.platform_soname in needed,
+           "the demo does not link the shared stand-in platform %s: %s"
+           % (args.platform_soname, needed))
+    _, symbols, _ = run([args.readelf, "-s", "-W", args.demo])
+    defined = set()
+    for line in symbols.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[6] != "UND":
+            defined.add(fields[7].split("@")[0])
+    expect(defined, "readelf found no symbols in %s" % args.demo)
+    for name in LIBRARY_NAMES:
+        expect(name not in defined, "the demo carries its own copy of %s" % name)
+
+
+def summary_counts(stdout):
+    match = re.search(r"^frames\s+offered (\d+), delivered (\d+), handed back (\d+), "
+                      r"dropped (\d+)$", stdout, flags=re.M)
+    expect(match, "no frames line in the summary:\n" + stdout)
+    return [int(n) for n in match.groups()]
+
+
+def tracks_of(events):
+    names = {}
+    for event in events:
+        if event.get("ph") == "M" and event.get("name") == "thread_name":
+            names[event["tid"]] = event["args"]["name"]
+    return names
+
+
+def check_nesting(slices, track):
+    """Slices of one track nest: each ends before the one around it does."""
+    open_ends = []
+    for start, end, name in sorted(slices, key=lambda s: (s[0], -s[1])):
+        while open_ends and open_ends[-1][0] <= start:
+            open_ends.pop()
+        if open_ends:
+            expect(end <= open_ends[-1][0] + 0.001,
+                   "on %s, %s overlaps %s without nesting" % (track, name, open_ends[-1][1]))
+        open_ends.append((end, name))
+
+
+def check_trace(path, delivered):
+    with open(path) as file:
+        trace = json.load(file)
+    events = trace["traceEvents"]
+    expect(isinstance(events, list) and events, "the trace holds no events")
+    tracks = tracks_of(events)
+    labels = sorted(tracks.values())
+    expect(labels.count("engine") == 1, "no single engine track: %s" % labels)
+    expect(sum(1 for l in labels if l.startswith("worker")) == 1, "no worker track: %s" % labels)
+    deliveries = [l for l in labels if l.startswith("delivery ")]
+    expect(len(deliveries) == 2, "not the two delivery tracks: %s" % labels)
+
+    by_track = {}
+    for event in events:
+        if event["ph"] == "M":
+            continue
+        expect(event["ph"] in ("X", "i"), "unexpected phase %s" % event["ph"])
+        expect(event["tid"] in tracks, "%s is on a thread with no track" % event["name"])
+        expect(isinstance(event["ts"], (int, float)) and event["ts"] >= 0,
+               "bad ts in %s" % event)
+        if event["ph"] == "X":
+            expect(isinstance(event["dur"], (int, float)) and event["dur"] >= 0,
+                   "bad dur in %s" % event)
+        by_track.setdefault(tracks[event["tid"]], []).append(event)
+
+    def slices(track, category=None):
+        return [e for e in by_track.get(track, [])
+                if e["ph"] == "X" and (category is None or e["cat"] == category)]
+
+    for track in by_track:
+        check_nesting([(e["ts"], e["ts"] + e["dur"], e["name"]) for e in slices(track)], track)
+
+    commands = [e["name"] for e in slices("engine", "command")]
+    expect(commands == list(ENGINE_CALLS), "engine command slices: %s" % commands)
+    worker = next(l for l in labels if l.startswith("worker"))
+    events_seen = sorted(e["name"] for e in slices(worker, "event"))
+    expect(events_seen == sorted(EVENTS), "worker event slices: %s" % events_seen)
+    worker_logs = [e["name"] for e in by_track[worker] if e["ph"] == "i" and e["cat"] == "log"]
+    expect("cameraHandleLoop thread created" in worker_logs, "the worker track lacks its log")
+
+    frames = [e for track in deliveries for e in slices(track, "frame")
+              if e["name"].startswith("frame #")]
+    expect(len(frames) == delivered,
+           "%d frame slices for %d delivered frames" % (len(frames), delivered))
+    expect(all(e["args"]["handed_back"] == 1 for e in frames), "a frame slice was not handed back")
+    for track in deliveries:
+        expect(any(e["name"].startswith("frame #") for e in slices(track)),
+               "%s delivered no frame" % track)
+
+
+def check_call(args):
+    with tempfile.TemporaryDirectory() as directory:
+        trace = os.path.join(directory, "call.json")
+        status, stdout, stderr = run([args.demo, "--seconds", "1", "--frames", "both",
+                                      "--delivery-threads", "2", "--trace", trace])
+        expect(status == 0, "the demo exited with %d:\n%s\n%s" % (status, stdout, stderr))
+        for line in LOG_LINES:
+            expect(re.search(r"^\s+\d+\.\d+\s+\S+\s+" + re.escape(line) + "$", stdout,
+                             flags=re.M), "the log lacks %r" % line)
+        offered, delivered, handed_back, _ = summary_counts(stdout)
+        expect(delivered > 0, "no frame was delivered")
+        expect(handed_back == delivered, "%d delivered, %d handed back" % (delivered, handed_back))
+        expect(offered >= delivered, "offered %d, delivered %d" % (offered, delivered))
+        expect("every delivered frame was handed back" in stdout, "no hand-back line")
+        expect(re.search(r"^latency\s+offer to hand-back: median .* ms, p99 .* ms, max .* ms$",
+                         stdout, flags=re.M), "no latency line")
+        for call in ENGINE_CALLS:
+            expect(re.search(r"^  " + re.escape(call) + r"\s+-?\d+\s+\d+\.\d+ ms$", stdout,
+                             flags=re.M), "the summary lacks the time of %s" % call)
+        expect("result      the call went through" in stdout, "no result line")
+        check_trace(trace, delivered)
+
+
+def check_failure(args):
+    status, stdout, stderr = run([args.demo, "--quiet", "--fault", "no-camera"])
+    expect(status == 1, "a failed open exited with %d" % status)
+    expect("pellex-demo: cameraOpen(1) returned -1: connecting gave no camera" in stderr,
+           "no clear message for a failed open:\n" + stderr)
+    expect("FAILED: cameraOpen(1) returned -1" in stdout, "the summary does not say it failed")
+
+    status, _, stderr = run([args.demo, "--fps", "0"])
+    expect(status == 2, "a bad option exited with %d" % status)
+    expect("bad value for --fps" in stderr, "no clear message for a bad option:\n" + stderr)
+
+    status, _, stderr = run([args.demo, "--library", "/nonexistent/lib-pellex.so"])
+    expect(status == 3, "a missing library exited with %d" % status)
+    expect("cannot load /nonexistent/lib-pellex.so" in stderr, "no clear message:\n" + stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("check", choices=("linkage", "call", "failure"))
+    parser.add_argument("--demo", required=True)
+    parser.add_argument("--readelf", default="readelf")
+    parser.add_argument("--platform-soname", default="libpellex_platform.so")
+    args = parser.parse_args()
+    checks = {"linkage": check_linkage, "call": check_call, "failure": check_failure}
+    try:
+        checks[args.check](args)
+    except Failure as failure:
+        print("check_demo %s: %s" % (args.check, failure))
+        return 1
+    print("check_demo %s: passed" % args.check)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
