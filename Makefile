@@ -8,6 +8,8 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := test
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 3600
+FUZZ_TEST_SECONDS ?= 10
 PRESETS := host asan tsan armhf
 APT_INSTALL := apt-get install -y --no-install-recommends
 
@@ -22,7 +24,8 @@ HOST_NEEDS := \
     javac=openjdk-17-jdk-headless \
     python3=python3 \
     readelf=binutils \
-    /usr/src/googletest/googlemock/CMakeLists.txt=googletest
+    /usr/src/googletest/googlemock/CMakeLists.txt=googletest \
+    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-14-dev
 ARMHF_NEEDS := \
     arm-linux-gnueabihf-g++=g++-arm-linux-gnueabihf \
     qemu-arm=qemu-user \
@@ -83,6 +86,8 @@ RULE := ========================================================================
 test: deps
 	@$(call run_preset,host)
 	$(call run_preset,asan)
+	printf '\n%s\n== fuzz: each target for $(FUZZ_TEST_SECONDS) s\n%s\n' "$(RULE)" "$(RULE)"
+	fuzz/run.sh $(FUZZ_TEST_SECONDS)
 	$(call run_preset,tsan)
 	$(call run_preset,armhf)
 	printf '\n== all configurations passed: $(PRESETS)\n'
@@ -122,6 +127,10 @@ clean:
 demo: deps-host
 	@bash sim/engine/demo.sh $(DEMO_ARGS)
 
-fuzz bench callgrind soak:
+# The fuzzers for as long as wanted (FUZZ_SECONDS per target).
+fuzz: deps-host
+	@fuzz/run.sh $(FUZZ_SECONDS)
+
+bench callgrind soak:
 	@echo "make $@: not built yet" >&2
 	exit 1
