@@ -87,7 +87,7 @@ test: deps
 	@$(call run_preset,host)
 	$(call run_preset,asan)
 	printf '\n%s\n== fuzz: each target for $(FUZZ_TEST_SECONDS) s\n%s\n' "$(RULE)" "$(RULE)"
-	fuzz/run.sh $(FUZZ_TEST_SECONDS)
+	bash fuzz/run.sh $(FUZZ_TEST_SECONDS)
 	$(call run_preset,tsan)
 	$(call run_preset,armhf)
 	printf '\n== all configurations passed: $(PRESETS)\n'
@@ -129,7 +129,7 @@ demo: deps-host
 
 # The fuzzers for as long as wanted (FUZZ_SECONDS per target).
 fuzz: deps-host
-	@fuzz/run.sh $(FUZZ_SECONDS)
+	@bash fuzz/run.sh $(FUZZ_SECONDS)
 
 bench callgrind soak:
 	@echo "make $@: not built yet" >&2
