@@ -45,6 +45,80 @@ Claim gClaim = kUnclaimed;
 thread_local bool tOnWorker = false;
 thread_local int tGateDepth = 0;
 
+// First-come first-served admission to the mailbox lock. A semaphore lets the
+// thread that just posted it take it straight back, so under contention one
+// caller could be overtaken again and again; here only the caller at the head
+// of the line waits on cameraEventIntSem, and each one hands the turn on to the
+// next once it holds the lock. The lock itself keeps its role: callers and the
+// worker still post it.
+class Admission {
+public:
+    void enter() {
+        std::unique_lock<std::mutex> lock(mLock);
+        if (!mTaken) {
+            mTaken = true;
+            return;
+        }
+        Waiter* self = &tWaiter;
+        self->next = nullptr;
+        (mTail != nullptr ? mTail->next : mHead) = self;
+        mTail = self;
+        lock.unlock();
+        waitForTurn(self);
+    }
+
+    void leave() {
+        std::lock_guard<std::mutex> lock(mLock);
+        Waiter* next = mHead;
+        if (next == nullptr) {
+            mTaken = false;
+            return;
+        }
+        mHead = next->next;
+        if (mHead == nullptr) mTail = nullptr;
+        sem_post(&next->turn);  // the turn passes straight on; mTaken stays set
+    }
+
+private:
+    struct Waiter {
+        Waiter() { sem_init(&turn, 0, 0); }
+        ~Waiter() { sem_destroy(&turn); }
+        sem_t turn;
+        Waiter* next = nullptr;  // guarded by mLock
+    };
+
+    static void waitForTurn(Waiter* self) {
+        while (sem_wait(&self->turn) != 0 && errno == EINTR) {
+        }
+    }
+
+    static thread_local Waiter tWaiter;
+
+    std::mutex mLock;
+    bool mTaken = false;      // guarded by mLock: a caller holds the turn
+    Waiter* mHead = nullptr;  // guarded by mLock
+    Waiter* mTail = nullptr;  // guarded by mLock
+};
+
+thread_local Admission::Waiter Admission::tWaiter;
+Admission gAdmission;
+
+// Ready-made lines for the codes in use, so the hot path does not format one.
+const char* const kCommandLines[] = {
+    "executeCommand 0",  "executeCommand 1",  "executeCommand 2",  "executeCommand 3",
+    "executeCommand 4",  "executeCommand 5",  "executeCommand 6",  "executeCommand 7",
+    "executeCommand 8",  "executeCommand 9",  "executeCommand 10", "executeCommand 11",
+    "executeCommand 12", "executeCommand 13", "executeCommand 14", "executeCommand 15",
+};
+
+void logCommand(int cmd) {
+    if (cmd >= 0 && cmd < static_cast<int>(sizeof(kCommandLines) / sizeof(kCommandLines[0]))) {
+        __android_log_write(ANDROID_LOG_ERROR, nullptr, kCommandLines[cmd]);
+    } else {
+        PELLEX_LOG("executeCommand %d", cmd);
+    }
+}
+
 void waitWithoutLimit(sem_t* sem) {
     while (sem_wait(sem) != 0 && errno == EINTR) {
     }
@@ -75,18 +149,18 @@ void fillMailbox(int cmd, void* first, void* second, void* third) {
 
 int32_t currentResult() { return camera_ret.load(std::memory_order_acquire); }
 
-int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn) {
-    *withdrawn = false;
-    PELLEX_LOG("executeCommand %d", cmd);
-    // A command posted from inside the event callback would wait for the very
-    // thread that runs the callback: it is answered at once with the current result.
-    if (onWorkerThread()) return currentResult();
-    ChannelUse use;
-    if (!use) return currentResult();
-    // The lock is given back within five seconds by a caller, or by the worker
-    // once it has finished a command whose caller gave up; so this wait ends
-    // unless the camera or the engine never returns.
+// Takes the mailbox lock in turn. The lock is given back within five seconds by
+// a caller, or by the worker once it has finished a command whose caller gave
+// up; so this wait ends unless the camera or the engine never returns.
+void takeMailboxLock() {
+    gAdmission.enter();
     waitWithoutLimit(&cameraEventIntSem);
+    gAdmission.leave();
+}
+
+// The protocol proper; the caller keeps the semaphores alive (a ChannelUse).
+int postAndWaitInside(int cmd, void* first, void* second, void* third, bool* withdrawn) {
+    takeMailboxLock();
     if (!gAccepting.load(std::memory_order_acquire)) {
         sem_post(&cameraEventIntSem);
         return currentResult();
@@ -108,11 +182,29 @@ int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn
     return result;
 }
 
+int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn) {
+    *withdrawn = false;
+    logCommand(cmd);
+    // A command posted from inside the event callback would wait for the very
+    // thread that runs the callback: it is answered at once with the current result.
+    if (onWorkerThread()) return currentResult();
+    ChannelUse use;
+    if (!use) return currentResult();
+    return postAndWaitInside(cmd, first, second, third, withdrawn);
+}
+
 }  // namespace
 
 int executeCommand(int cmd, void* first, void* second, void* third) {
     bool withdrawn = false;
     return postAndWait(cmd, first, second, third, &withdrawn);
+}
+
+int executeCommandInsideChannel(int cmd, void* first) {
+    logCommand(cmd);
+    if (onWorkerThread()) return currentResult();
+    bool withdrawn = false;
+    return postAndWaitInside(cmd, first, nullptr, nullptr, &withdrawn);
 }
 
 int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn) {

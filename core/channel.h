@@ -11,6 +11,9 @@
 // camera_ret. Any thread but the worker.
 int executeCommand(int cmd, void* first, void* second, void* third);
 
+// As executeCommand, for a thread that already holds a ChannelUse (a frame delivery).
+int executeCommandInsideChannel(int cmd, void* first);
+
 // As executeCommand; *withdrawn tells whether the wait ran out and the caller
 // gave the command up (the worker still carries it out, and then knows it).
 int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn);

@@ -47,9 +47,8 @@ void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
     if (callback == nullptr) return;
     deliverFrame([&] { callback(timestamp, msgType, data, nullptr); },
                  [&] {
-                     executeCommand(CMD_RELEASE_FRAME,
-                                    const_cast<android::sp<android::IMemory>*>(&data), nullptr,
-                                    nullptr);
+                     executeCommandInsideChannel(CMD_RELEASE_FRAME,
+                                                 const_cast<android::sp<android::IMemory>*>(&data));
                  });
 }
 
@@ -59,5 +58,5 @@ void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
         global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
     deliverFrame([&] { callback(timestamp, handle); },
-                 [&] { executeCommand(CMD_RELEASE_FRAME_HANDLE, handle, nullptr, nullptr); });
+                 [&] { executeCommandInsideChannel(CMD_RELEASE_FRAME_HANDLE, handle); });
 }

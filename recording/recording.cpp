@@ -98,14 +98,14 @@ bool stopPreviewCommand(PellexClient* self) {
     return true;
 }
 
+// The frame path's commands use the worker's own reference to the camera: only
+// this thread changes it, so no local copy is needed to keep it alive.
 bool releaseFrameCommand(PellexClient* self, const android::sp<android::IMemory>* frame) {
-    android::sp<android::hardware::ICamera> camera = cameraOf(self);
-    if (camera != nullptr && frame != nullptr) camera->releaseRecordingFrame(*frame);
+    if (self->mCamera != nullptr && frame != nullptr) self->mCamera->releaseRecordingFrame(*frame);
     return true;
 }
 
 bool releaseFrameHandleCommand(PellexClient* self, native_handle_t* handle) {
-    android::sp<android::hardware::ICamera> camera = cameraOf(self);
-    if (camera != nullptr) camera->releaseRecordingFrameHandle(handle);
+    if (self->mCamera != nullptr) self->mCamera->releaseRecordingFrameHandle(handle);
     return true;
 }

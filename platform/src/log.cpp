@@ -93,9 +93,13 @@ int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
 }
 
 int __android_log_write(int prio, const char* tag, const char* text) {
-    char message[kMaxMessage];
-    snprintf(message, sizeof(message), "%s", text != nullptr ? text : "");
-    return deliver(prio, tag, message);
+    // A ready-made line goes to the logger as it is; only an overlong one is copied and cut.
+    const char* message = text != nullptr ? text : "";
+    if (strnlen(message, kMaxMessage) < kMaxMessage) return deliver(prio, tag, message);
+    char cut[kMaxMessage];
+    memcpy(cut, message, kMaxMessage - 1);
+    cut[kMaxMessage - 1] = '\0';
+    return deliver(prio, tag, cut);
 }
 
 void __android_log_set_logger(__android_logger_function logger) {
