@@ -33,7 +33,7 @@ ARMHF_NEEDS := \
     /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3=libc6-dev-armhf-cross
 
 .PHONY: test host asan tsan armhf deps deps-host deps-armhf format format-check clean \
-        demo bench callgrind fuzz soak
+        demo bench callgrind fuzz
 
 # $(1): probe=package pairs. Installs the missing packages when run as root; otherwise
 # prints the line that installs them and fails.
@@ -120,8 +120,7 @@ clean:
 	rm -rf build
 
 # ---------------------------------------------------------------------------------
-# Placeholders, to be filled in: the demo program, the benchmarks, the fuzzers and
-# the soak run.
+# Tools: the demo call, the fuzzers, the benchmarks.
 # ---------------------------------------------------------------------------------
 # A short simulated call through lib-pellex.so with the defaults; DEMO_ARGS passes options.
 demo: deps-host
@@ -131,6 +130,11 @@ demo: deps-host
 fuzz: deps-host
 	@bash fuzz/run.sh $(FUZZ_SECONDS)
 
-bench callgrind soak:
-	@echo "make $@: not built yet" >&2
-	exit 1
+# The benchmarks, optimised: median times and ratios to their floors.
+bench: deps-host
+	@bash bench/run.sh
+
+# Instructions per command and per frame under callgrind, library against the bare mailbox.
+callgrind: deps-host
+	@command -v valgrind >/dev/null || { echo "valgrind is missing: apt-get install -y valgrind" >&2; exit 1; }
+	bash bench/callgrind.sh
