@@ -54,9 +54,11 @@ thread_local int tGateDepth = 0;
 class Admission {
 public:
     void enter() {
+        // Alone: the turn is ours at once, with no lock taken.
+        if (mCallers.fetch_add(1, std::memory_order_acq_rel) == 0) return;
         std::unique_lock<std::mutex> lock(mLock);
-        if (!mTaken) {
-            mTaken = true;
+        if (mHandedOn > 0) {  // the one ahead left before this caller got in line
+            --mHandedOn;
             return;
         }
         Waiter* self = &tWaiter;
@@ -68,15 +70,16 @@ public:
     }
 
     void leave() {
+        if (mCallers.fetch_sub(1, std::memory_order_acq_rel) == 1) return;  // nobody behind
         std::lock_guard<std::mutex> lock(mLock);
         Waiter* next = mHead;
         if (next == nullptr) {
-            mTaken = false;
+            ++mHandedOn;  // the one behind has not got in line yet: it takes the turn then
             return;
         }
         mHead = next->next;
         if (mHead == nullptr) mTail = nullptr;
-        sem_post(&next->turn);  // the turn passes straight on; mTaken stays set
+        sem_post(&next->turn);
     }
 
 private:
@@ -94,8 +97,9 @@ private:
 
     static thread_local Waiter tWaiter;
 
+    std::atomic<int32_t> mCallers{0};  // atomic: the one holding the turn and those behind it
     std::mutex mLock;
-    bool mTaken = false;      // guarded by mLock: a caller holds the turn
+    int32_t mHandedOn = 0;    // guarded by mLock: turns passed on before their taker got in line
     Waiter* mHead = nullptr;  // guarded by mLock
     Waiter* mTail = nullptr;  // guarded by mLock
 };

@@ -93,6 +93,27 @@ TEST_F(ChannelTest, CommandsFromInsideTheEventCallbackNeverWaitForTheWorker) {
     EXPECT_EQ(0, cameraRelease());
 }
 
+TEST_F(ChannelTest, ManyCallersAtOnceAllGetTheirTurn) {
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    ASSERT_EQ(99, getMaxZoom());
+    constexpr int kThreads = 8;
+    constexpr int kCalls = 300;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kThreads; ++i) {
+        callers.emplace_back([&] {
+            for (int call = 0; call < kCalls; ++call) {
+                if (executeCommand(10, nullptr, nullptr, nullptr) != 99) wrong.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(static_cast<size_t>(kThreads * kCalls), logs().count("executeCommand 10"));
+    EXPECT_FALSE(logs().contains(kFailureLine));
+    EXPECT_EQ(1, isZoomSupported());
+}
+
 std::atomic<int> gSignals{0};
 void countSignal(int) { gSignals.fetch_add(1); }
 
