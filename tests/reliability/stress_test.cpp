@@ -1,0 +1,444 @@
+// Stress: engine threads make random exported calls in legal orders while the camera's frame
+// threads deliver frames and recording starts and stops; invariants are checked at the end.
+// Entered by the engine threads, the camera's frame threads and the library's worker.
+#include <cinttypes>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "call_helpers.h"
+#include "reliability/reliability.h"
+#include "sim/fake_engine.h"
+
+#ifndef PELLEX_STRESS_SECONDS
+#define PELLEX_STRESS_SECONDS 8
+#endif
+#ifndef PELLEX_STRESS_ENGINE_THREADS
+#define PELLEX_STRESS_ENGINE_THREADS 8
+#endif
+#ifndef PELLEX_STRESS_FRAME_THREADS
+#define PELLEX_STRESS_FRAME_THREADS 4
+#endif
+
+namespace {
+
+using reliability::Clock;
+
+constexpr int kFramesPerSecond = 240;  // each frame thread, as a camera at full rate
+constexpr int kMaxZoom = 99;           // what the simulated camera's parameters say
+
+// --- Calls and their bounds ---------------------------------------------------
+
+enum Call {
+    kOpen,
+    kRelease,
+    kSurface,
+    kOrientation,
+    kSetParameter,
+    kStartPreview,
+    kStopPreview,
+    kStartRecording,
+    kStopRecording,
+    kGetMaxZoom,
+    kIsZoomSupported,
+    kSetZoom,
+    kRegister,
+    kEmpty,
+    kCallKinds
+};
+
+const char* const kCallNames[kCallKinds] = {"cameraOpen",          "cameraRelease",
+                                            "setNearEndSurface",   "setPreviewDisplayOrientation",
+                                            "setCameraParameter",  "startCameraPreview",
+                                            "stopCameraPreview",   "startCameraRecording",
+                                            "stopCameraRecording", "getMaxZoom",
+                                            "isZoomSupported",     "setZoom",
+                                            "registerCallbacks",   "an empty function"};
+
+// The recording stop takes the frame gate before its command; so does the
+// release, which shuts deliveries out before it disconnects.
+Clock::duration boundOf(Call call) {
+    const bool gated = call == kStopRecording || call == kRelease;
+    return reliability::kCommandBound + (gated ? reliability::kGateBound : Clock::duration(0));
+}
+
+// Counts, longest time and bound breaches of every kind of call. Engine threads.
+class CallStats {
+public:
+    void record(Call call, Clock::duration took) {
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+        mCount[call].fetch_add(1, std::memory_order_relaxed);
+        int64_t seen = mLongest[call].load(std::memory_order_relaxed);
+        while (ns > seen && !mLongest[call].compare_exchange_weak(seen, ns)) {
+        }
+        if (took > boundOf(call)) mOverBound[call].fetch_add(1);
+    }
+    void wrongResult(Call call) { mWrong[call].fetch_add(1); }
+
+    uint64_t calls() const { return sum(mCount); }
+    uint64_t overBound() const { return sum(mOverBound); }
+    uint64_t wrongResults() const { return sum(mWrong); }
+    uint64_t count(Call call) const { return mCount[call].load(); }
+    Call slowest() const {
+        int best = 0;
+        for (int c = 1; c < kCallKinds; ++c) {
+            if (mLongest[c].load() > mLongest[best].load()) best = c;
+        }
+        return static_cast<Call>(best);
+    }
+    double longestMs() const { return mLongest[slowest()].load() / 1e6; }
+    // "name: count" of the kinds with a non-zero figure, for a failure message.
+    std::string describe(const std::atomic<uint64_t> (&figures)[kCallKinds]) const {
+        std::string text;
+        for (int c = 0; c < kCallKinds; ++c) {
+            if (figures[c].load() == 0) continue;
+            text += std::string(text.empty() ? "" : ", ") + kCallNames[c] + ": " +
+                    std::to_string(figures[c].load());
+        }
+        return text;
+    }
+    std::string describeWrong() const { return describe(mWrong); }
+    std::string describeOverBound() const { return describe(mOverBound); }
+
+private:
+    static uint64_t sum(const std::atomic<uint64_t> (&figures)[kCallKinds]) {
+        uint64_t total = 0;
+        for (const auto& figure : figures) total += figure.load();
+        return total;
+    }
+    std::atomic<uint64_t> mCount[kCallKinds] = {};
+    std::atomic<int64_t> mLongest[kCallKinds] = {};
+    std::atomic<uint64_t> mOverBound[kCallKinds] = {};
+    std::atomic<uint64_t> mWrong[kCallKinds] = {};
+};
+
+// --- Legal orders ---------------------------------------------------------------
+
+// Open and release run only while no other exported call does: every other call
+// holds the gate shared, open and release hold it alone. A waiting open or
+// release keeps new calls out, so it is never starved.
+class OpenReleaseGate {
+public:
+    void enterCall() {
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait(lock, [this] { return !mAlone && mAloneWaiting == 0; });
+        ++mCalls;
+    }
+    void leaveCall() {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (--mCalls == 0) mChanged.notify_all();
+    }
+    void enterAlone() {
+        std::unique_lock<std::mutex> lock(mLock);
+        ++mAloneWaiting;
+        mChanged.wait(lock, [this] { return !mAlone && mCalls == 0; });
+        --mAloneWaiting;
+        mAlone = true;
+    }
+    void leaveAlone() {
+        std::lock_guard<std::mutex> lock(mLock);
+        mAlone = false;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mLock;  // guards the three counts below
+    std::condition_variable mChanged;
+    int mCalls = 0;
+    int mAloneWaiting = 0;
+    bool mAlone = false;
+};
+
+// --- The engine's callbacks -------------------------------------------------------
+
+// What the engine checks inside its callbacks, on the frame threads and the worker.
+struct EngineChecks {
+    std::atomic<int> inCallback{0};
+    std::atomic<uint64_t> whileStopping{0};
+    std::atomic<uint64_t> afterDisconnect{0};
+    std::atomic<uint64_t> insideAtConsumption{0};  // frames in a callback at a type-3 event
+    std::atomic<uint64_t> recordingStops{0};       // type-2 events
+
+    std::mutex cameraLock;  // guards camera: swapped while nothing else runs
+    android::sp<sim::SimCamera> camera;
+
+    android::sp<sim::SimCamera> currentCamera() {
+        std::lock_guard<std::mutex> lock(cameraLock);
+        return camera;
+    }
+    void setCamera(const android::sp<sim::SimCamera>& now) {
+        std::lock_guard<std::mutex> lock(cameraLock);
+        camera = now;
+    }
+};
+
+EngineChecks gChecks;
+
+// A frame in an engine callback: no recording stop may be shutting deliveries
+// out, and the camera must still be connected to take the frame back.
+class FrameInCallback {
+public:
+    FrameInCallback() {
+        gChecks.inCallback.fetch_add(1);
+        if (stopping.load() == 1) gChecks.whileStopping.fetch_add(1);
+        android::sp<sim::SimCamera> camera = gChecks.currentCamera();
+        if (camera == nullptr || !camera->isConnected()) gChecks.afterDisconnect.fetch_add(1);
+    }
+    ~FrameInCallback() { gChecks.inCallback.fetch_sub(1); }
+    FrameInCallback(const FrameInCallback&) = delete;
+    FrameInCallback& operator=(const FrameInCallback&) = delete;
+};
+
+void onFrame(nsecs_t timestamp, int32_t msgType, const android::sp<android::IMemory>& data,
+             void* reserved) {
+    FrameInCallback frame;
+    sim::FakeEngine::onFrame(timestamp, msgType, data, reserved);
+}
+
+void onFrameHandle(nsecs_t timestamp, native_handle_t* handle) {
+    FrameInCallback frame;
+    sim::FakeEngine::onFrameHandle(timestamp, handle);
+}
+
+// Between the buffer-consumption and the clean-up event of a stop, frames are
+// forbidden; the fake engine counts any that still arrive.
+void onEvent(CameraEvent* event) {
+    if (event->type == CAMERA_EVENT_WAIT_BUFFER_CONSUMPTION) {
+        if (gChecks.inCallback.load() != 0) gChecks.insideAtConsumption.fetch_add(1);
+        sim::engine().setFramesForbidden(true);
+    }
+    sim::FakeEngine::onEvent(event);
+    if (event->type == CAMERA_EVENT_CLEANUP_ENCODER) {
+        sim::engine().setFramesForbidden(false);
+        gChecks.recordingStops.fetch_add(1);
+    }
+}
+
+int32_t registerStressEngine() {
+    return registerCallbacks(nullptr, nullptr, &onFrame, &onFrameHandle, &onEvent);
+}
+
+// --- The run ------------------------------------------------------------------------
+
+class StressTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::setThreadName("test");
+        sim::journal().clear();
+        sim::journal().setRecordFrames(false);
+        sim::engine().reset();
+        mService = sim::install(sim::defaultDevice());
+    }
+    void TearDown() override {
+        mService->shutdown();
+        sim::uninstall();
+    }
+
+    // Times one exported call and checks its result; `expected` null takes any.
+    template <typename Result, typename Function>
+    void call(Call kind, Function function, const Result* expected) {
+        const auto start = Clock::now();
+        const Result result = function();
+        mStats.record(kind, Clock::now() - start);
+        if (expected != nullptr && result != *expected) mStats.wrongResult(kind);
+    }
+    void call16(Call kind, int16_t (*function)(), int16_t expected) {
+        call<int16_t>(kind, function, &expected);
+    }
+
+    // Opens a camera and lets its frame threads run; nothing else runs meanwhile.
+    void open(int32_t index, pellex_test::NearSurface& surface) {
+        const int16_t ok = 0;
+        call<int16_t>(
+            kOpen, [index] { return cameraOpen(index); }, &ok);
+        android::sp<sim::SimCamera> camera = mService->lastCamera();
+        gChecks.setCamera(camera);
+        if (camera != nullptr) {
+            camera->startFrames(
+                {PELLEX_STRESS_FRAME_THREADS, kFramesPerSecond, sim::FrameKind::Both, 0});
+        }
+        call<int16_t>(
+            kSurface, [&surface] { return surface.bind(); }, &ok);
+    }
+
+    // Releases the camera, with or without stopping first; frames may be in flight.
+    void release(bool stopFirst) {
+        if (stopFirst) {
+            call16(kStopRecording, &stopCameraRecording, 0);
+            call16(kStopPreview, &stopCameraPreview, 0);
+        }
+        call16(kRelease, &cameraRelease, 0);
+        android::sp<sim::SimCamera> camera = gChecks.currentCamera();
+        if (camera != nullptr) camera->stopFrames();
+    }
+
+    void reopen(std::mt19937& random, pellex_test::NearSurface& surface) {
+        mGate.enterAlone();
+        release(random() % 2 == 0);
+        open(static_cast<int32_t>(random() % 2), surface);
+        mReopens.fetch_add(1);
+        mGate.leaveAlone();
+    }
+
+    // One random call other than open and release.
+    void randomCall(std::mt19937& random, pellex_test::NearSurface& surface) {
+        const int16_t ok = 0;
+        switch (random() % 13) {
+            case 0: {
+                const int32_t degrees = static_cast<int32_t>(random() % 4) * 90;
+                call<int16_t>(
+                    kOrientation, [degrees] { return setPreviewDisplayOrientation(degrees); }, &ok);
+                break;
+            }
+            case 1:
+                call16(kStartPreview, &startCameraPreview, 0);
+                break;
+            case 2: {
+                // A preview stop ends a recording without the frame gate, so the
+                // engine stops its recording first, and lets no start in between.
+                std::lock_guard<std::mutex> lock(mRecordingControl);
+                call16(kStopRecording, &stopCameraRecording, 0);
+                call16(kStopPreview, &stopCameraPreview, 0);
+                break;
+            }
+            case 3:
+            case 4: {
+                std::lock_guard<std::mutex> lock(mRecordingControl);
+                call16(kStartRecording, &startCameraRecording, 0);
+                break;
+            }
+            case 5:
+                call16(kStopRecording, &stopCameraRecording, 0);
+                break;
+            case 6: {
+                const bool size = random() % 2 == 0;
+                const int32_t value = size ? 640 : static_cast<int32_t>(15 + random() % 16);
+                call<int16_t>(
+                    kSetParameter,
+                    [size, value] {
+                        return setCameraParameter(size ? PARAMETER_SIZE : PARAMETER_FPS, value,
+                                                  size ? 480 : 0);
+                    },
+                    &ok);
+                break;
+            }
+            case 7:
+                call16(kGetMaxZoom, &getMaxZoom, kMaxZoom);
+                break;
+            case 8:
+                call16(kIsZoomSupported, &isZoomSupported, 1);
+                break;
+            case 9: {
+                const int32_t zoom = static_cast<int32_t>(random() % (kMaxZoom + 1));
+                const int32_t zero = 0;
+                call<int32_t>(
+                    kSetZoom, [zoom] { return setZoom(zoom); }, &zero);
+                break;
+            }
+            case 10:
+                call<int16_t>(
+                    kSurface, [&surface] { return surface.bind(); }, &ok);
+                break;
+            case 11: {
+                const int32_t zero = 0;
+                call<int32_t>(kRegister, &registerStressEngine, &zero);
+                break;
+            }
+            default:
+                call<int>(
+                    kEmpty,
+                    [] {
+                        getCameraParameter();
+                        startSmoothZoom();
+                        stopSmoothZoom();
+                        registerCameraCallbacks();
+                        return 0;
+                    },
+                    nullptr);
+                break;
+        }
+    }
+
+    void engineThread(int index, Clock::time_point end) {
+        sim::setThreadName("engine-" + std::to_string(index + 1));
+        std::mt19937 random(static_cast<uint32_t>(mSeed + index));
+        pellex_test::NearSurface surface;  // its fake JNI environment serves one thread
+        while (Clock::now() < end) {
+            if (random() % 400 == 0) {
+                reopen(random, surface);
+                continue;
+            }
+            mGate.enterCall();
+            randomCall(random, surface);
+            mGate.leaveCall();
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+        }
+    }
+
+    android::sp<sim::SimCameraService> mService;
+    CallStats mStats;
+    OpenReleaseGate mGate;
+    std::mutex
+        mRecordingControl;  // held across a recording start, and a stop followed by a preview stop
+    std::atomic<int> mReopens{0};
+    const int mSeed = reliability::envInt("PELLEX_STRESS_SEED", 20240611);
+};
+
+TEST_F(StressTest, EngineThreadsAndFramesKeepEveryInvariant) {
+    const int seconds = reliability::envInt("PELLEX_STRESS_SECONDS", PELLEX_STRESS_SECONDS);
+    const int engineThreads =
+        reliability::envInt("PELLEX_STRESS_ENGINE_THREADS", PELLEX_STRESS_ENGINE_THREADS);
+    reliability::Watchdog watchdog(std::chrono::seconds(seconds + 60), "stress");
+    reliability::CountingLog log;
+
+    ASSERT_EQ(0, registerStressEngine());
+    pellex_test::NearSurface surface;
+    open(1, surface);
+    ASSERT_NE(nullptr, gChecks.currentCamera());
+    watchdog.at("engine threads");
+
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < engineThreads; ++i) {
+        threads.emplace_back([this, i, end] { engineThread(i, end); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    watchdog.at("final release");
+    release(true);
+    for (const android::sp<sim::SimCamera>& camera : mService->cameras()) camera->stopFrames();
+
+    const reliability::FrameTotals totals =
+        reliability::frameTotals({mService}, static_cast<uint64_t>(sim::engine().frames()));
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "stress: %" PRIu64 " calls, %d threads, %" PRIu64 " frames offered, %" PRIu64
+                  " delivered, %" PRIu64 " handed back, %" PRIu64 " lost, %" PRIu64
+                  " twice, max call %.1f ms (%s), %d reopens, %" PRIu64 " recording stops",
+                  mStats.calls(), engineThreads, totals.offered, totals.delivered,
+                  totals.handedBack, totals.lost(), totals.twice, mStats.longestMs(),
+                  kCallNames[mStats.slowest()], mReopens.load(), gChecks.recordingStops.load());
+    reliability::publishSummary("stress", line);
+
+    EXPECT_TRUE(reliability::nothingLostOrTwice(totals));
+    EXPECT_EQ(0u, gChecks.whileStopping.load()) << "frames reached the engine while stopping was 1";
+    EXPECT_EQ(0, sim::engine().framesWhileForbidden())
+        << "frames reached the engine between the two events of a stop";
+    EXPECT_EQ(0u, gChecks.insideAtConsumption.load())
+        << "a frame was inside its callback at the buffer-consumption event";
+    EXPECT_EQ(0u, gChecks.afterDisconnect.load())
+        << "frames reached the engine from a disconnected camera";
+    EXPECT_EQ(1, sim::engine().maxConcurrentFrames());
+    EXPECT_EQ(0u, mStats.overBound()) << mStats.describeOverBound();
+    EXPECT_EQ(0u, reliability::CountingLog::waitFailures()) << "five-second waits ran out";
+    EXPECT_EQ(0u, mStats.wrongResults()) << mStats.describeWrong();
+    EXPECT_TRUE(channelIsDown());
+    // The run did what it is for: frames flowed, recordings stopped, the camera was reopened.
+    EXPECT_GT(totals.delivered, 0u);
+    EXPECT_GT(gChecks.recordingStops.load(), 0u);
+    EXPECT_GT(mStats.count(kOpen), 1u);
+}
+
+}  // namespace
