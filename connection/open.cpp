@@ -108,6 +108,7 @@ int16_t openCamera(int32_t cameraIndex, const android::String16* packageName, bo
 // worker lets it go again before it ends.
 void undoWithdrawnOpen(PellexClient* self) {
     android::sp<android::hardware::ICamera> camera = cameraOf(self);
+    gCurrentClient.store(nullptr, std::memory_order_release);
     camera->disconnect();
     self->mCamera.clear();
     client.clear();
@@ -163,6 +164,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
 
     self->mState.store(STATE_OPENING, std::memory_order_release);
     client = new BufferClient();
+    gCurrentClient.store(client.get(), std::memory_order_release);
     status =
         service->connectLegacy(client, id, CAMERA_DEVICE_API_VERSION_1_0, *clientPackageName,
                                android::hardware::ICameraService::USE_CALLING_UID, &self->mCamera);

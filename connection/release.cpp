@@ -7,21 +7,29 @@
 #include "connection/lifecycle.h"
 #include "core/channel.h"
 #include "core/worker.h"
+#include "recording/buffer_client.h"
 #include "recording/recording.h"
 
 namespace {
 
 // From here on no frame reaches the engine: a delivery in progress finishes,
 // its frame handed back while the camera is still connected, and later ones
-// are dropped. A delivery that itself releases already holds the gate.
+// are dropped. A delivery that itself releases already holds the gate; its own
+// frame goes back first.
 void shutFrameDeliveries() {
     ChannelUse use;
     if (!use) {
         gFramesShut.store(1, std::memory_order_release);
         return;
     }
-    FrameGate gate;
-    gFramesShut.store(1, std::memory_order_release);
+    const bool nested = FrameGate::heldByThisThread();
+    {
+        FrameGate gate;
+        gFramesShut.store(1, std::memory_order_seq_cst);
+    }
+    // A delivery whose gate wait ran out may still be on its way to the hand-back.
+    if (nested) settleOwnHandBack();
+    waitForDeliveriesInFlight(nested ? 1 : 0);
 }
 
 }  // namespace
@@ -53,6 +61,7 @@ bool releaseCommand(PellexClient* self) {
     if (startPreviewCalled.load(std::memory_order_acquire) == 1) camera->stopPreview();
     startPreviewCalled.store(0, std::memory_order_release);
     self->mState.store(STATE_IDLE, std::memory_order_release);
+    gCurrentClient.store(nullptr, std::memory_order_release);
     camera->setPreviewCallbackFlag(0);
     camera->disconnect();
     self->mCamera.clear();

@@ -3,32 +3,93 @@
 // time under the frame gate. Camera service delivery threads enter here.
 #include "recording/buffer_client.h"
 
+#include <chrono>
+#include <condition_variable>
+
 #include "core/channel.h"
+
+std::atomic<const android::hardware::ICameraClient*> gCurrentClient{nullptr};
 
 namespace {
 
+// Deliveries between the frame gate and their hand-back, counted so that a
+// release can wait for one that went on without the gate (its gate wait ran
+// out). Sequentially consistent with gFramesShut: a delivery counts itself and
+// then looks at the flag, a release sets the flag and then looks at the count,
+// so one of the two always sees the other.
+std::atomic<int32_t> gDeliveriesInFlight{0};
+std::atomic<bool> gReleaseWaiting{false};
+std::mutex gInFlightLock;  // guards nothing but the wait below
+std::condition_variable gInFlightDone;
+
+// The hand-back a delivery still owes, so that a release called from inside
+// the engine's callback can settle it while the camera is still connected.
+struct PendingHandBack {
+    int cmd;
+    void* argument;
+    bool done;
+};
+thread_local PendingHandBack* tPendingHandBack = nullptr;
+
 // A frame is shut out while a recording stops or a release runs.
 bool framesShutOut() {
-    return stopping.load(std::memory_order_acquire) == 1 ||
-           gFramesShut.load(std::memory_order_acquire) == 1;
+    return stopping.load(std::memory_order_seq_cst) == 1 ||
+           gFramesShut.load(std::memory_order_seq_cst) == 1;
 }
 
-// Runs one delivery: `deliver` calls the engine, `handBack` posts the release.
-// The channel use outlives the gate, so the semaphores exist until both are done.
-template <typename Deliver, typename HandBack>
-void deliverFrame(Deliver deliver, HandBack handBack) {
-    if (framesShutOut()) return;
+void leaveInFlight() {
+    if (gDeliveriesInFlight.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        gReleaseWaiting.load(std::memory_order_seq_cst)) {
+        std::lock_guard<std::mutex> lock(gInFlightLock);
+        gInFlightDone.notify_all();
+    }
+}
+
+// Runs one delivery: `deliver` calls the engine, then the frame goes back to
+// the camera with `cmd`. Only frames for the current connection's client get
+// through: a late call on the object of an earlier connection is dropped. The
+// channel use outlives the gate, so the semaphores exist until both are done.
+template <typename Deliver>
+void deliverFrame(const android::hardware::ICameraClient* self, Deliver deliver, int cmd,
+                  void* argument) {
+    if (gCurrentClient.load(std::memory_order_acquire) != self || framesShutOut()) return;
     ChannelUse use;
     if (!use) return;  // the channel is down: the frame arrived after a release
     FrameGate gate;
-    if (framesShutOut()) return;
+    gDeliveriesInFlight.fetch_add(1, std::memory_order_seq_cst);
+    if (framesShutOut() || gCurrentClient.load(std::memory_order_acquire) != self) {
+        leaveInFlight();
+        return;
+    }
     processingCameraFrameCount.fetch_add(1, std::memory_order_relaxed);
+    PendingHandBack pending{cmd, argument, false};
+    PendingHandBack* outer = tPendingHandBack;
+    tPendingHandBack = &pending;
     deliver();
-    handBack();
+    tPendingHandBack = outer;
+    if (!pending.done) executeCommandInsideChannel(cmd, argument);
     processingCameraFrameCount.fetch_sub(1, std::memory_order_relaxed);
+    leaveInFlight();
 }
 
 }  // namespace
+
+void settleOwnHandBack() {
+    PendingHandBack* pending = tPendingHandBack;
+    if (pending == nullptr || pending->done) return;
+    pending->done = true;
+    executeCommandInsideChannel(pending->cmd, pending->argument);
+}
+
+bool waitForDeliveriesInFlight(int32_t own) {
+    std::unique_lock<std::mutex> lock(gInFlightLock);
+    gReleaseWaiting.store(true, std::memory_order_seq_cst);
+    bool done = gInFlightDone.wait_for(lock, std::chrono::seconds(5), [own] {
+        return gDeliveriesInFlight.load(std::memory_order_seq_cst) <= own;
+    });
+    gReleaseWaiting.store(false, std::memory_order_seq_cst);
+    return done;
+}
 
 BufferClient::~BufferClient() { PELLEX_LOG("~BufferClient"); }
 
@@ -45,11 +106,9 @@ void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
                                          const android::sp<android::IMemory>& data) {
     PellexFrameCallback callback = global_pellex_cb.frameCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
-    deliverFrame([&] { callback(timestamp, msgType, data, nullptr); },
-                 [&] {
-                     executeCommandInsideChannel(CMD_RELEASE_FRAME,
-                                                 const_cast<android::sp<android::IMemory>*>(&data));
-                 });
+    deliverFrame(
+        this, [&] { callback(timestamp, msgType, data, nullptr); }, CMD_RELEASE_FRAME,
+        const_cast<android::sp<android::IMemory>*>(&data));
 }
 
 void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
@@ -57,6 +116,6 @@ void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
     PellexFrameHandleCallback callback =
         global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);
     if (callback == nullptr) return;
-    deliverFrame([&] { callback(timestamp, handle); },
-                 [&] { executeCommandInsideChannel(CMD_RELEASE_FRAME_HANDLE, handle); });
+    deliverFrame(
+        this, [&] { callback(timestamp, handle); }, CMD_RELEASE_FRAME_HANDLE, handle);
 }

@@ -19,3 +19,15 @@ public:
 protected:
     ~BufferClient() override;
 };
+
+// The client of the current connection: set by the open command, cleared by
+// the release before it disconnects. Frames reaching any other object are dropped.
+extern std::atomic<const android::hardware::ICameraClient*> gCurrentClient;
+
+// Called by a release from inside a frame callback: hands that delivery's frame
+// back now, while the camera is still connected. Delivery thread only.
+void settleOwnHandBack();
+
+// Waits, at most five seconds, until no more than `own` deliveries are between
+// the frame gate and their hand-back; false when the time ran out.
+bool waitForDeliveriesInFlight(int32_t own);

@@ -37,9 +37,18 @@ inline int threadCount() {
 // The thread count to compare against later: a first thread is created and
 // joined before counting, since a sanitizer runtime starts a helper thread of
 // its own on the process's first thread creation.
+// An emulator may list a joined thread for a moment longer, so the count is
+// taken once it holds still.
 inline int baselineThreadCount() {
     std::thread([] {}).join();
-    return threadCount();
+    int last = threadCount();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int now = threadCount();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
 }
 
 // Waits until the thread count falls to `expected`: an ended thread may take a

@@ -256,11 +256,15 @@ TEST_F(ConnectionTest, AnOpenThatTimesOutIsWithdrawnAndTheLateCameraLetGo) {
     ASSERT_TRUE(sim::journal().waitFor("camera.disconnect", pellex_test::kWait));
     android::sp<sim::SimCamera> late = camera();
     ASSERT_NE(nullptr, late);
+    auto deadline = std::chrono::steady_clock::now() + pellex_test::kWait;
+    while (late->isConnected() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
     EXPECT_FALSE(late->isConnected());
     EXPECT_NE(STATE_OPEN, clientState());
 
     script().setDelay(sim::Op::ConnectLegacy, 0);
-    auto deadline = std::chrono::steady_clock::now() + pellex_test::kWait;
+    deadline = std::chrono::steady_clock::now() + pellex_test::kWait;
     int16_t reopened = PELLEX_OPEN_BUSY;
     while (reopened == PELLEX_OPEN_BUSY && std::chrono::steady_clock::now() < deadline) {
         reopened = cameraOpen(1);

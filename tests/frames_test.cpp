@@ -166,6 +166,7 @@ TEST_F(FramesTest, AFrameCallbackThatReleasesTheCameraNeitherHangsNorCrashes) {
     EXPECT_FALSE(cam->isConnected());
     EXPECT_TRUE(channelIsDown());  // the delivery, last out, took the channel down
     EXPECT_EQ(0u, cam->frames().releasedAfterDisconnect);
+    EXPECT_EQ(1u, cam->frames().handedBack);  // its own frame went back before the disconnect
     EXPECT_EQ(0, cameraOpen(1));
     EXPECT_EQ(0, cameraRelease());
 }
