@@ -15,15 +15,15 @@ using android::String8;
 using android::binder::Status;
 using android::hardware::ICameraClient;
 
-SimCamera::SimCamera(int32_t cameraId, CameraSpec spec, const sp<ICameraClient>& client,
+SimCamera::SimCamera(int32_t cameraId, CameraSpec description, const sp<ICameraClient>& client,
                      std::shared_ptr<Script> script)
     : mCameraId(cameraId),
-      mSpec(std::move(spec)),
+      mDescription(std::move(description)),
       mScript(std::move(script)),
       mClientAtConnect(client.get()) {
     MutexLock lock(mLock);
     mClient = client;
-    mParameters = mSpec.parameters;
+    mParameters = mDescription.parameters;
 }
 
 bool SimCamera::begin(Op op, std::string text, bool frameTraffic) const {

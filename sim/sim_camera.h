@@ -31,7 +31,7 @@ struct FrameConfig {
 
 class SimCamera : public android::hardware::BnCamera {
 public:
-    SimCamera(int32_t cameraId, CameraSpec spec,
+    SimCamera(int32_t cameraId, CameraSpec description,
               const android::sp<android::hardware::ICameraClient>& client,
               std::shared_ptr<Script> script);
 
@@ -54,7 +54,7 @@ public:
 
     // State, for tests. Any thread.
     int32_t cameraId() const { return mCameraId; }
-    const CameraSpec& spec() const { return mSpec; }
+    const CameraSpec& description() const { return mDescription; }
     // The client given at connect while connected; empty after disconnect.
     android::sp<android::hardware::ICameraClient> client() const SIM_EXCLUDES(mLock);
     // Identity of the client given at connect, kept after disconnect; never dereference.
@@ -107,7 +107,7 @@ private:
                         FrameKind kind);
 
     const int32_t mCameraId;
-    const CameraSpec mSpec;
+    const CameraSpec mDescription;
     const std::shared_ptr<Script> mScript;
     const void* const mClientAtConnect;
 

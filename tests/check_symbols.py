@@ -173,14 +173,14 @@ def asan_padded(size):
     return size + redzone
 
 
-def size_of(spec, pointer, pthread_size, sem_size):
-    if isinstance(spec, int):
-        return spec
-    if spec == "pthread_t":
+def size_of(size_kind, pointer, pthread_size, sem_size):
+    if isinstance(size_kind, int):
+        return size_kind
+    if size_kind == "pthread_t":
         return pthread_size
-    if spec == "sem_t":
+    if size_kind == "sem_t":
         return sem_size
-    count = int(spec[:-1]) if len(spec) > 1 else 1
+    count = int(size_kind[:-1]) if len(size_kind) > 1 else 1
     return count * pointer
 
 
@@ -216,8 +216,8 @@ def check(args):
         elif (sym.kind, sym.bind, sym.vis) != ("FUNC", "GLOBAL", "DEFAULT"):
             problems.append("function %s is %s, not FUNC GLOBAL DEFAULT" % (name, sym.describe()))
 
-    for name, spec in GLOBALS:
-        want = size_of(spec, pointer, pthread_size, sem_size)
+    for name, size_kind in GLOBALS:
+        want = size_of(size_kind, pointer, pthread_size, sem_size)
         sym = by_name.get(name)
         if sym is None:
             problems.append("global %s is not exported" % name)

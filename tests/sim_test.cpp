@@ -300,7 +300,7 @@ TEST_F(SimTest, ConnectsJournalTheirArgumentsAndKeepTheClient) {
     EXPECT_EQ(first->cameraId(), 1);
     EXPECT_EQ(first->client(), client_);
     EXPECT_EQ(first->clientGivenAtConnect(), client_.get());
-    EXPECT_EQ(first->spec().orientation, 270);
+    EXPECT_EQ(first->description().orientation, 270);
 
     sp<SimCamera> second = connect(client_, 0);
     EXPECT_NE(second, first);
