@@ -38,10 +38,7 @@ bool orientationCommand(int32_t degrees) {
     const int32_t offset = previewRotationOffset.load(std::memory_order_relaxed);
     PELLEX_LOG("cameraHandleLoop::previewRotationOffset %d previewRotationAngle %d cam_arg1 %p",
                offset, degrees, reinterpret_cast<void*>(static_cast<intptr_t>(degrees)));
-    // The sum is taken in 64 bits so that any offset the engine stores adds up
-    // without overflow; the remainder keeps the sign of the sum.
-    const int rotation = static_cast<int>((static_cast<int64_t>(offset) + degrees) % 360);
-    setPreviewOrientationInternal(rotation);
+    setPreviewOrientationInternal(rotationFor(offset, degrees));
     return true;
 }
 

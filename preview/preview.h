@@ -14,6 +14,12 @@ void setCameraFPS(android::CameraParameters* parameters);
 // when a native window exists. Sets camera_ret to 0.
 void setPreviewOrientationInternal(int rotation);
 
+// The display rotation: (offset + angle) modulo 360 with the sign of the sum,
+// taken in 64 bits so that any offset the engine stores adds up without overflow.
+inline int rotationFor(int32_t offset, int32_t angle) {
+    return static_cast<int>((static_cast<int64_t>(offset) + angle) % 360);
+}
+
 // Command bodies; each returns false only when it ends the worker (the camera error).
 bool orientationCommand(int32_t degrees);
 bool surfaceCommand(PellexClient* self);

@@ -62,8 +62,7 @@ void applyDisplayOrientation() {
     const int32_t offset = previewRotationOffset.load(std::memory_order_relaxed);
     const int32_t angle = previewRotationAngle.load(std::memory_order_relaxed);
     PELLEX_LOG("previewRotationOffset %d previewRotationAngle %d", offset, angle);
-    // In 64 bits, as in the orientation command: the engine's offset may be anything.
-    setPreviewOrientationInternal(static_cast<int>((static_cast<int64_t>(offset) + angle) % 360));
+    setPreviewOrientationInternal(rotationFor(offset, angle));
 }
 
 }  // namespace
