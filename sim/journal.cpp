@@ -68,13 +68,7 @@ long Journal::indexOf(const std::string& text, size_t from) const {
 }
 
 OrderCheck Journal::expectSubsequence(const std::vector<std::string>& expected) const {
-    std::vector<std::string> recorded;
-    std::vector<std::string> labels;
-    for (const JournalEntry& entry : entries()) {
-        recorded.push_back(entry.text);
-        labels.push_back("[" + std::to_string(entry.thread) + " " + entry.threadName + "]");
-    }
-    return checkSubsequence(recorded, expected, labels);
+    return checkRecordsInOrder(entries(), expected);
 }
 
 bool Journal::waitFor(const std::string& text, std::chrono::milliseconds timeout,

@@ -101,13 +101,7 @@ long LogCapture::indexOf(const std::string& text, size_t from) const {
 }
 
 OrderCheck LogCapture::expectSubsequence(const std::vector<std::string>& expected) const {
-    std::vector<std::string> recorded;
-    std::vector<std::string> labels;
-    for (const LogLine& line : lines()) {
-        recorded.push_back(line.text);
-        labels.push_back("[" + std::to_string(line.thread) + " " + line.threadName + "]");
-    }
-    return checkSubsequence(recorded, expected, labels);
+    return checkRecordsInOrder(lines(), expected);
 }
 
 bool LogCapture::waitFor(const std::string& text, std::chrono::milliseconds timeout,
