@@ -114,6 +114,16 @@ TEST_F(ChannelTest, ManyCallersAtOnceAllGetTheirTurn) {
     EXPECT_EQ(1, isZoomSupported());
 }
 
+TEST_F(ChannelTest, TheOneArgumentWaitReturnsZeroWhetherTakenOrNot) {
+    sem_t sem;
+    ASSERT_EQ(0, sem_init(&sem, 0, 1));
+    EXPECT_EQ(0, sem_timedwait(&sem));  // taken at once
+    EXPECT_FALSE(logs().contains(kFailureLine));
+    EXPECT_EQ(0, sem_timedwait(&sem));  // runs out after five seconds
+    EXPECT_EQ(1u, logs().count(kFailureLine));
+    sem_destroy(&sem);
+}
+
 std::atomic<int> gSignals{0};
 void countSignal(int) { gSignals.fetch_add(1); }
 
