@@ -50,7 +50,8 @@ void libraryContended(benchmark::State& state, bool frameStream) {
     }
     FreePlacement free;
     placeFree(cameraLoopThread);
-    android::sp<BufferClient> deliverer = new BufferClient();
+    android::sp<android::hardware::ICameraClient> deliverer =
+        ::client;  // the open connection's client
     android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
     nsecs_t timestamp = 0;  // the frame stream's thread alone advances it
     runAndPublish(

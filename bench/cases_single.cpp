@@ -159,7 +159,8 @@ void deliverFrames(benchmark::State& state, const std::function<void(nsecs_t)>& 
 }
 
 void libraryMemoryFrame(benchmark::State& state) {
-    android::sp<BufferClient> deliverer = new BufferClient();
+    android::sp<android::hardware::ICameraClient> deliverer =
+        ::client;  // the open connection's client
     android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
     deliverFrames(state, [&](nsecs_t timestamp) {
         deliverer->dataCallbackTimestamp(timestamp, CAMERA_MSG_VIDEO_FRAME, frame);
@@ -167,7 +168,8 @@ void libraryMemoryFrame(benchmark::State& state) {
 }
 
 void libraryHandleFrame(benchmark::State& state) {
-    android::sp<BufferClient> deliverer = new BufferClient();
+    android::sp<android::hardware::ICameraClient> deliverer =
+        ::client;  // the open connection's client
     native_handle_t* handle = native_handle_create(0, 1);
     deliverFrames(state, [&](nsecs_t timestamp) {
         deliverer->recordingFrameHandleCallbackTimestamp(timestamp, handle);

@@ -49,7 +49,8 @@ int runInstructionCount(uint64_t count, const char* onlySection) {
     if (!openLibraryCamera()) return 1;
     uint64_t handedBackBefore = framesHandedBack();
     {
-        android::sp<BufferClient> deliverer = new BufferClient();
+        android::sp<android::hardware::ICameraClient> deliverer =
+            ::client;  // the open connection's client
         android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
         native_handle_t* handle = native_handle_create(0, 1);
         nsecs_t timestamp = 0;

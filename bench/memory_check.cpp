@@ -39,8 +39,8 @@ void printResident(const char* when, uint64_t frames) {
 
 // Delivers `count` new memory frames; returns how many were still referenced
 // by someone other than the caller once their delivery had returned.
-uint64_t deliverMemoryFrames(const android::sp<BufferClient>& deliverer, uint64_t count,
-                             nsecs_t* timestamp) {
+uint64_t deliverMemoryFrames(const android::sp<android::hardware::ICameraClient>& deliverer,
+                             uint64_t count, nsecs_t* timestamp) {
     uint64_t stillHeld = 0;
     for (uint64_t i = 0; i < count; ++i) {
         android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
@@ -50,8 +50,8 @@ uint64_t deliverMemoryFrames(const android::sp<BufferClient>& deliverer, uint64_
     return stillHeld;
 }
 
-void deliverHandleFrames(const android::sp<BufferClient>& deliverer, uint64_t count,
-                         nsecs_t* timestamp) {
+void deliverHandleFrames(const android::sp<android::hardware::ICameraClient>& deliverer,
+                         uint64_t count, nsecs_t* timestamp) {
     for (uint64_t i = 0; i < count; ++i) {
         native_handle_t* handle = native_handle_create(0, 1);
         deliverer->recordingFrameHandleCallbackTimestamp(++*timestamp, handle);
@@ -65,7 +65,8 @@ int runMemoryCheck(uint64_t frames) {
     long atStart = residentKiB();
     placeCaller();
     if (!openLibraryCamera()) return 1;
-    android::sp<BufferClient> deliverer = new BufferClient();
+    android::sp<android::hardware::ICameraClient> deliverer =
+        ::client;  // the open connection's client
     nsecs_t timestamp = 0;
     deliverMemoryFrames(deliverer, kWarmUpFrames, &timestamp);
     deliverHandleFrames(deliverer, kWarmUpFrames, &timestamp);
