@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/mutex.h"
 #include "sim/subsequence.h"
+#include "sim/text_records.h"
 
 namespace sim {
 
@@ -24,35 +24,37 @@ struct JournalEntry {
 
 class Journal {
 public:
-    void record(std::string text) SIM_EXCLUDES(mLock);
+    void record(std::string text);
     // Frame traffic (frame callbacks, frame releases): dropped while frames are not recorded.
-    void recordFrame(std::string text) SIM_EXCLUDES(mLock);
+    void recordFrame(std::string text);
 
     // Stress runs switch frame traffic off so the journal stays small; counters still count.
     void setRecordFrames(bool on) { mRecordFrames.store(on); }
     bool recordsFrames() const { return mRecordFrames.load(); }
 
-    std::vector<JournalEntry> entries() const SIM_EXCLUDES(mLock);
-    std::vector<std::string> texts() const SIM_EXCLUDES(mLock);
+    std::vector<JournalEntry> entries() const { return mEntries.records(); }
+    std::vector<std::string> texts() const { return mEntries.texts(); }
     // Only the texts that begin with `prefix`, e.g. "camera." or "engine.".
-    std::vector<std::string> texts(const std::string& prefix) const SIM_EXCLUDES(mLock);
-    size_t count(const std::string& text) const SIM_EXCLUDES(mLock);
+    std::vector<std::string> texts(const std::string& prefix) const {
+        return mEntries.texts(prefix);
+    }
+    size_t count(const std::string& text) const { return mEntries.count(text); }
     // Position among the current entries of the first `text` at or after `from`, or -1.
-    long indexOf(const std::string& text, size_t from = 0) const SIM_EXCLUDES(mLock);
-    OrderCheck expectSubsequence(const std::vector<std::string>& expected) const
-        SIM_EXCLUDES(mLock);
+    long indexOf(const std::string& text, size_t from = 0) const {
+        return mEntries.indexOf(text, from);
+    }
+    OrderCheck expectSubsequence(const std::vector<std::string>& expected) const {
+        return mEntries.expectSubsequence(expected);
+    }
     // Waits until `text` has been recorded `times` times; false when `timeout` ran out first.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout, size_t times = 1) const
-        SIM_EXCLUDES(mLock);
-    void clear() SIM_EXCLUDES(mLock);
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout,
+                 size_t times = 1) const {
+        return mEntries.waitFor(text, timeout, times);
+    }
+    void clear() { mEntries.clear(); }
 
 private:
-    size_t countLocked(const std::string& text) const SIM_REQUIRES(mLock);
-
-    mutable Mutex mLock;
-    mutable CondVar mAppended;  // notified on every append
-    std::vector<JournalEntry> mEntries SIM_GUARDED_BY(mLock);
-    uint64_t mNextSequence SIM_GUARDED_BY(mLock) = 1;
+    TextRecords<JournalEntry> mEntries;
     std::atomic<bool> mRecordFrames{true};  // atomic: switched by tests, read by frame threads
 };
 

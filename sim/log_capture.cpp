@@ -3,7 +3,6 @@
 // takes, so no line lands in a capture that is going away.
 #include "sim/log_capture.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,57 +65,7 @@ void LogCapture::append(const __android_log_message* message) {
     LogLine line{message->priority, message->tag != nullptr ? message->tag : "",
                  message->message != nullptr ? message->message : "", threadNumber(), threadName()};
     if (mJournalLogs.load()) journal().record("log:" + line.text);
-    {
-        MutexLock lock(mLock);
-        mLines.push_back(std::move(line));
-    }
-    mAppended.notifyAll();
-}
-
-std::vector<LogLine> LogCapture::lines() const {
-    MutexLock lock(mLock);
-    return mLines;
-}
-
-std::vector<std::string> LogCapture::texts() const {
-    MutexLock lock(mLock);
-    std::vector<std::string> out;
-    out.reserve(mLines.size());
-    for (const LogLine& line : mLines) out.push_back(line.text);
-    return out;
-}
-
-size_t LogCapture::countLocked(const std::string& text) const {
-    return static_cast<size_t>(std::count_if(mLines.begin(), mLines.end(),
-                                             [&](const LogLine& l) { return l.text == text; }));
-}
-
-size_t LogCapture::count(const std::string& text) const {
-    MutexLock lock(mLock);
-    return countLocked(text);
-}
-
-long LogCapture::indexOf(const std::string& text, size_t from) const {
-    return indexOfText(texts(), text, from);
-}
-
-OrderCheck LogCapture::expectSubsequence(const std::vector<std::string>& expected) const {
-    return checkRecordsInOrder(lines(), expected);
-}
-
-bool LogCapture::waitFor(const std::string& text, std::chrono::milliseconds timeout,
-                         size_t times) const {
-    const auto deadline = CondVar::Clock::now() + timeout;
-    MutexLock lock(mLock);
-    while (countLocked(text) < times) {
-        if (!mAppended.waitUntil(mLock, deadline)) return countLocked(text) >= times;
-    }
-    return true;
-}
-
-void LogCapture::clear() {
-    MutexLock lock(mLock);
-    mLines.clear();
+    mLines.append(std::move(line));
 }
 
 }  // namespace sim

@@ -12,8 +12,8 @@
 
 #include <android/log.h>
 
-#include "sim/mutex.h"
 #include "sim/subsequence.h"
+#include "sim/text_records.h"
 
 namespace sim {
 
@@ -32,17 +32,22 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<LogLine> lines() const SIM_EXCLUDES(mLock);
-    std::vector<std::string> texts() const SIM_EXCLUDES(mLock);
+    std::vector<LogLine> lines() const { return mLines.records(); }
+    std::vector<std::string> texts() const { return mLines.texts(); }
     bool contains(const std::string& text) const { return count(text) > 0; }
-    size_t count(const std::string& text) const SIM_EXCLUDES(mLock);
-    long indexOf(const std::string& text, size_t from = 0) const SIM_EXCLUDES(mLock);
-    OrderCheck expectSubsequence(const std::vector<std::string>& expected) const
-        SIM_EXCLUDES(mLock);
+    size_t count(const std::string& text) const { return mLines.count(text); }
+    long indexOf(const std::string& text, size_t from = 0) const {
+        return mLines.indexOf(text, from);
+    }
+    OrderCheck expectSubsequence(const std::vector<std::string>& expected) const {
+        return mLines.expectSubsequence(expected);
+    }
     // False when `timeout` ran out before `text` had been logged `times` times.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout, size_t times = 1) const
-        SIM_EXCLUDES(mLock);
-    void clear() SIM_EXCLUDES(mLock);
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout,
+                 size_t times = 1) const {
+        return mLines.waitFor(text, timeout, times);
+    }
+    void clear() { mLines.clear(); }
 
     // Also journal each line as "log:<text>", to order log lines against camera calls.
     void setJournalLogs(bool on) { mJournalLogs.store(on); }
@@ -51,16 +56,12 @@ public:
     static void dispatch(const __android_log_message* message);
 
 private:
-    void append(const __android_log_message* message) SIM_EXCLUDES(mLock);
-    size_t countLocked(const std::string& text) const SIM_REQUIRES(mLock);
+    void append(const __android_log_message* message);
 
     LogCapture* mPrevious = nullptr;  // the capture to hand back to; under the active lock
     const bool mEcho;
     std::atomic<bool> mJournalLogs{false};  // atomic: set by tests, read by logging threads
-
-    mutable Mutex mLock;
-    mutable CondVar mAppended;  // notified on every line
-    std::vector<LogLine> mLines SIM_GUARDED_BY(mLock);
+    TextRecords<LogLine> mLines;
 };
 
 }  // namespace sim
