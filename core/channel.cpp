@@ -186,12 +186,15 @@ int postAndWaitInside(int cmd, void* first, void* second, void* third, bool* wit
     return result;
 }
 
-int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn) {
+// `callerHoldsChannel`: a frame delivery already keeps the semaphores alive.
+int postAndWait(int cmd, void* first, void* second, void* third, bool callerHoldsChannel,
+                bool* withdrawn) {
     *withdrawn = false;
     logCommand(cmd);
     // A command posted from inside the event callback would wait for the very
     // thread that runs the callback: it is answered at once with the current result.
     if (onWorkerThread()) return currentResult();
+    if (callerHoldsChannel) return postAndWaitInside(cmd, first, second, third, withdrawn);
     ChannelUse use;
     if (!use) return currentResult();
     return postAndWaitInside(cmd, first, second, third, withdrawn);
@@ -201,18 +204,16 @@ int postAndWait(int cmd, void* first, void* second, void* third, bool* withdrawn
 
 int executeCommand(int cmd, void* first, void* second, void* third) {
     bool withdrawn = false;
-    return postAndWait(cmd, first, second, third, &withdrawn);
+    return postAndWait(cmd, first, second, third, false, &withdrawn);
 }
 
 int executeCommandInsideChannel(int cmd, void* first) {
-    logCommand(cmd);
-    if (onWorkerThread()) return currentResult();
     bool withdrawn = false;
-    return postAndWaitInside(cmd, first, nullptr, nullptr, &withdrawn);
+    return postAndWait(cmd, first, nullptr, nullptr, true, &withdrawn);
 }
 
 int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn) {
-    return postAndWait(cmd, first, nullptr, nullptr, withdrawn);
+    return postAndWait(cmd, first, nullptr, nullptr, false, withdrawn);
 }
 
 bool waitFiveSeconds(sem_t* sem) {
