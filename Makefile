@@ -21,6 +21,7 @@ HOST_NEEDS := \
     ninja=ninja-build \
     g++=g++ \
     clang++=clang \
+    clang-query=clang-tools \
     javac=openjdk-17-jdk-headless \
     python3=python3 \
     readelf=binutils \

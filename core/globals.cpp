@@ -51,7 +51,8 @@ std::mutex gSurfaceLock;
 std::mutex gServiceLock;
 std::mutex gCameraIdLock;
 
-static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free,
+// ATOMIC_INT_LOCK_FREE rather than is_always_lock_free, which a gnu++14 build lacks.
+static_assert(sizeof(std::atomic<int32_t>) == 4 && ATOMIC_INT_LOCK_FREE == 2,
               "exported 32-bit values keep the layout of int32_t");
 static_assert(sizeof(std::atomic<void*>) == sizeof(void*), "mailbox arguments are pointer-sized");
 
