@@ -1,0 +1,51 @@
+# Builds lib-pellex.so in a level-25 platform tree from the same sources as the
+# CMake build: 32-bit, gnu++14, with clang and the CMake build's warnings as
+# errors, against the platform's own libraries, exporting only the engine's
+# interface (the same version script). The stand-in platform, the simulator, the
+# tests, the benchmarks and the fuzzers are not part of it; tests/check_android_mk.py
+# keeps this file in step with the CMake build.
+LOCAL_PATH := $(call my-dir)
+
+include $(CLEAR_VARS)
+
+LOCAL_MODULE := lib-pellex
+LOCAL_MODULE_TAGS := optional
+LOCAL_MULTILIB := 32
+LOCAL_CLANG := true
+
+LOCAL_SRC_FILES := \
+    api/exports.cpp \
+    core/client.cpp \
+    core/globals.cpp \
+    core/channel.cpp \
+    core/worker.cpp \
+    connection/open.cpp \
+    connection/release.cpp \
+    preview/preview_start.cpp \
+    preview/fps_range.cpp \
+    preview/orientation.cpp \
+    preview/surface.cpp \
+    preview/settings.cpp \
+    recording/events.cpp \
+    recording/buffer_client.cpp \
+    recording/recording.cpp
+
+LOCAL_C_INCLUDES := \
+    $(LOCAL_PATH) \
+    $(JNI_H_INCLUDE)
+
+LOCAL_CFLAGS := -Wall -Wextra -Werror -Wthread-safety -fvisibility=hidden
+LOCAL_CPPFLAGS := -std=gnu++14 -fvisibility-inlines-hidden
+
+LOCAL_LDFLAGS := -Wl,--version-script=$(LOCAL_PATH)/api/lib-pellex.map
+LOCAL_ADDITIONAL_DEPENDENCIES := $(LOCAL_PATH)/api/lib-pellex.map
+
+LOCAL_SHARED_LIBRARIES := \
+    libbinder \
+    libcamera_client \
+    libgui \
+    libutils \
+    liblog \
+    libcutils
+
+include $(BUILD_SHARED_LIBRARY)
