@@ -2,6 +2,8 @@
 // mailbox and dispatches it to the body its subsystem owns. Worker thread only.
 #include "core/worker.h"
 
+#include <pthread.h>
+
 #include "connection/connection.h"
 #include "core/channel.h"
 #include "preview/preview.h"
@@ -22,6 +24,14 @@ intptr_t integerArgument() {
 }
 
 void* pointerArgument() { return cam_arg1.load(std::memory_order_relaxed); }
+
+// The name ps -T, debuggers, crash dumps and traces show for the worker: the
+// loop's name cut to the 15 characters a thread name holds. A name that does not
+// take changes nothing else, so its result is not looked at.
+constexpr char kWorkerThreadName[] = "cameraHandleLoo";
+static_assert(sizeof(kWorkerThreadName) <= 16, "a thread name holds 15 characters");
+
+void nameWorkerThread() { (void)pthread_setname_np(pthread_self(), kWorkerThreadName); }
 
 // Runs one command; false when the command ends the worker.
 bool dispatchCommand(PellexClient* self, int32_t cmd) {
@@ -68,6 +78,7 @@ bool dispatchCommand(PellexClient* self, int32_t cmd) {
 
 void* cameraHandleLoop(void* /*arg*/) {
     markWorkerThread();
+    nameWorkerThread();
     PellexClient* self = PellexClient::getInstance();
     PELLEX_LOG("cameraHandleLoop thread created");
     for (;;) {

@@ -32,6 +32,8 @@ EVENTS = ("CAMERA_EVENT_CONFIGURE_PREVIEW", "CAMERA_EVENT_WAIT_BUFFER_CONSUMPTIO
 LOG_LINES = ("pellex::registercallbacks ", "pellex::PellexOpen ret : 0<",
              "cameraHandleLoop thread created", "cameraHandleLoop::startPreviewInternal <",
              "pellex::cameraRelease <")
+# The library's worker thread names itself after its loop, cut to 15 characters.
+WORKER_THREAD_NAME = "cameraHandleLoo"
 TIMEOUT = 60
 
 
@@ -104,7 +106,8 @@ def check_trace(path, delivered):
     tracks = tracks_of(events)
     labels = sorted(tracks.values())
     expect(labels.count("engine") == 1, "no single engine track: %s" % labels)
-    expect(sum(1 for l in labels if l.startswith("worker")) == 1, "no worker track: %s" % labels)
+    expect(labels.count("worker " + WORKER_THREAD_NAME) == 1,
+           "no worker track named after its thread: %s" % labels)
     deliveries = [l for l in labels if l.startswith("delivery ")]
     expect(len(deliveries) == 2, "not the two delivery tracks: %s" % labels)
 

@@ -29,6 +29,20 @@ size_t constructorLines(const sim::LogCapture& logs) {
 
 class ConnectionTest : public CallTest {};
 
+// ps -T, debuggers and crash dumps show the worker under the loop's name, cut to
+// the 15 characters a thread name holds; the events come from that thread.
+TEST_F(ConnectionTest, TheWorkerThreadCarriesTheLoopsName) {
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    char name[32] = {};
+    ASSERT_EQ(0, pthread_getname_np(cameraLoopThread, name, sizeof(name)));
+    EXPECT_STREQ("cameraHandleLoo", name);
+
+    ASSERT_EQ(0, startCameraPreview());
+    auto configure = sim::engine().lastEvent(CAMERA_EVENT_CONFIGURE_PREVIEW);
+    ASSERT_TRUE(configure.has_value());
+    EXPECT_EQ("cameraHandleLoo", configure->threadName);
+}
+
 TEST_F(ConnectionTest, AGoodOpenLogsConnectsAndClearsTheFlags) {
     ASSERT_EQ(0, registerEngine());
     startPreviewCalled = 1;

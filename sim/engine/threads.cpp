@@ -15,7 +15,7 @@ ThreadInfo describe(int tid, Role role, const std::string& name, int deliveryInd
         case Role::Engine:
             return ThreadInfo{tid, role, "engine", "engine", 0};
         case Role::Worker:
-            return ThreadInfo{tid, role, "worker", "worker cameraHandleLoop", 1};
+            return ThreadInfo{tid, role, "worker", "worker " + name, 1};
         case Role::Delivery: {
             const std::string shown =
                 name.empty() ? "frames-" + std::to_string(deliveryIndex) : name;
@@ -40,7 +40,9 @@ void ThreadBook::noteSelf(Role role, const std::string& name) {
         return;
     }
     const int index = role == Role::Delivery ? ++mDeliveryCount : 0;
-    mThreads[tid] = describe(tid, role, name, index);
+    // The worker's track carries the name the library gave its thread.
+    const std::string shown = role == Role::Worker ? sim::threadName() : name;
+    mThreads[tid] = describe(tid, role, shown, index);
 }
 
 std::string ThreadBook::labelOf(int tid) const {

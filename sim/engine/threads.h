@@ -18,7 +18,7 @@ struct ThreadInfo {
     int tid;
     Role role;
     std::string label;  // short: "engine", "worker", "frames-1", "thread 1234"
-    std::string track;  // trace track: "engine", "worker cameraHandleLoop", "delivery frames-1"
+    std::string track;  // trace track: "engine", "worker cameraHandleLoo", "delivery frames-1"
     int order;          // track order: engine, worker, delivery threads, others
 };
 
