@@ -8,8 +8,6 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "api/pellex.h"
-
 enum { MAX_EVENTS = 8 };
 
 /* Set on the engine's thread before registerCallbacks, read by the callbacks. */

@@ -4,10 +4,11 @@
  * the library's worker (events) and on the camera's threads (frames). */
 #pragma once
 
+/* First, so that every build checks the engine header stands alone in C. */
+#include "api/pellex.h"
+
 #include <stddef.h>
 #include <stdint.h>
-
-#include <jni.h>
 
 #ifdef __cplusplus
 extern "C" {
