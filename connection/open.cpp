@@ -97,7 +97,7 @@ int16_t openCamera(int32_t cameraIndex, const android::String16* packageName, bo
         gWithdrawnOpen = true;
         ret = PELLEX_OPEN_TIMED_OUT;
     } else if (ret != 0) {
-        self->mState.store(STATE_IDLE, std::memory_order_release);
+        setClientState(self, STATE_IDLE);
         joinAndTakeDown();
     }
     PELLEX_LOG(lines.result, ret);
@@ -112,7 +112,7 @@ void undoWithdrawnOpen(PellexClient* self) {
     camera->disconnect();
     self->mCamera.clear();
     client.clear();
-    self->mState.store(STATE_IDLE, std::memory_order_release);
+    setClientState(self, STATE_IDLE);
     camera_ret.store(-1, std::memory_order_release);
 }
 
@@ -162,7 +162,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
     PELLEX_LOG("cameraHandleLoop::PellexOpen Camera info facing : %d orientation : %d camera id %d",
                info.facing, info.orientation, id);
 
-    self->mState.store(STATE_OPENING, std::memory_order_release);
+    setClientState(self, STATE_OPENING);
     client = new BufferClient();
     gCurrentClient.store(client.get(), std::memory_order_release);
     status =
@@ -185,7 +185,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
         undoWithdrawnOpen(self);
         return false;
     }
-    self->mState.store(STATE_OPEN, std::memory_order_release);
+    setClientState(self, STATE_OPEN);
     startPreviewCalled.store(0, std::memory_order_release);
     startRecordingCalled.store(0, std::memory_order_release);
     gotPreviewSurface.store(0, std::memory_order_release);

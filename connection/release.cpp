@@ -3,6 +3,9 @@
 // down; the body stops recording and preview and disconnects on the worker.
 #include <pthread.h>
 
+#include <chrono>
+#include <thread>
+
 #include "connection/connection.h"
 #include "connection/lifecycle.h"
 #include "core/channel.h"
@@ -24,7 +27,7 @@ void shutFrameDeliveries() {
     }
     const bool nested = FrameGate::heldByThisThread();
     {
-        FrameGate gate;
+        FrameGate gate(FrameGate::kStop);
         gFramesShut.store(1, std::memory_order_seq_cst);
     }
     // A delivery whose gate wait ran out may still be on its way to the hand-back.
@@ -32,16 +35,33 @@ void shutFrameDeliveries() {
     waitForDeliveriesInFlight(nested ? 1 : 0);
 }
 
+// A release from inside a frame callback never waits for the lock: a release
+// on another thread may hold it while it waits for this very delivery. It
+// tries while the client is still open; once that other release has begun,
+// this one is refused. False when refused.
+bool takeOpenReleaseLock(std::unique_lock<std::mutex>* lock) {
+    if (!FrameGate::heldByThisThread()) {
+        lock->lock();
+        return true;
+    }
+    while (!lock->try_lock()) {
+        if (clientState() != STATE_OPEN) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
 }  // namespace
 
 int16_t cameraRelease() {
     // The worker cannot wait for itself: an event callback that releases is refused.
     if (onWorkerThread()) return -1;
-    std::lock_guard<std::mutex> lock(gOpenReleaseLock);
+    std::unique_lock<std::mutex> lock(gOpenReleaseLock, std::defer_lock);
+    if (!takeOpenReleaseLock(&lock)) return -1;
     PellexClient* self = PellexClient::getInstance();
     if (self->mState.load(std::memory_order_acquire) != STATE_OPEN) return -1;
     PELLEX_LOG("pellex::cameraRelease >");
-    self->mState.store(STATE_RELEASING, std::memory_order_release);
+    setClientState(self, STATE_RELEASING);
     shutFrameDeliveries();
     int32_t result = executeCommand(CMD_RELEASE, nullptr, nullptr, nullptr);
     pthread_join(cameraLoopThread, nullptr);
@@ -60,7 +80,7 @@ bool releaseCommand(PellexClient* self) {
     startRecordingCalled.store(0, std::memory_order_release);
     if (startPreviewCalled.load(std::memory_order_acquire) == 1) camera->stopPreview();
     startPreviewCalled.store(0, std::memory_order_release);
-    self->mState.store(STATE_IDLE, std::memory_order_release);
+    setClientState(self, STATE_IDLE);
     gCurrentClient.store(nullptr, std::memory_order_release);
     camera->setPreviewCallbackFlag(0);
     camera->disconnect();

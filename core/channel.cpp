@@ -45,6 +45,11 @@ Claim gClaim = kUnclaimed;
 thread_local bool tOnWorker = false;
 thread_local int tGateDepth = 0;
 
+// Stops (recording stops and releases) waiting for the frame gate. A delivery
+// looks at it before the gate and again once it holds the gate, so one that
+// wins the gate while a stop waits gives it straight back.
+std::atomic<int32_t> gStopsWaiting{0};
+
 // First-come first-served admission to the mailbox lock. A semaphore lets the
 // thread that just posted it take it straight back, so under contention one
 // caller could be overtaken again and again; here only the caller at the head
@@ -162,11 +167,23 @@ void takeMailboxLock() {
     gAdmission.leave();
 }
 
+// Whether the mailbox takes the command of the lock's holder: the worker still
+// takes commands and, for a command only an open client may post, the client is
+// still open. A call that passed its gate before a release or an open on another
+// thread thus never runs its command in the middle of either.
+bool mailboxTakes(bool onlyWhileOpen) {
+    if (!gAccepting.load(std::memory_order_acquire)) return false;
+    return !onlyWhileOpen || gClientState.load(std::memory_order_seq_cst) == STATE_OPEN;
+}
+
 // The protocol proper; the caller keeps the semaphores alive (a ChannelUse).
-int postAndWaitInside(int cmd, void* first, void* second, void* third, bool* withdrawn) {
+// *refused tells that nothing was posted.
+int postAndWaitInside(int cmd, void* first, void* second, void* third, bool onlyWhileOpen,
+                      bool* withdrawn, bool* refused) {
     takeMailboxLock();
-    if (!gAccepting.load(std::memory_order_acquire)) {
+    if (!mailboxTakes(onlyWhileOpen)) {
         sem_post(&cameraEventIntSem);
+        *refused = true;
         return currentResult();
     }
     fillMailbox(cmd, first, second, third);
@@ -186,34 +203,57 @@ int postAndWaitInside(int cmd, void* first, void* second, void* third, bool* wit
     return result;
 }
 
-// `callerHoldsChannel`: a frame delivery already keeps the semaphores alive.
-int postAndWait(int cmd, void* first, void* second, void* third, bool callerHoldsChannel,
-                bool* withdrawn) {
+// How a caller posts: whether it already keeps the semaphores alive (a frame
+// delivery), and whether its command may only run while the client is open.
+struct Posting {
+    bool callerHoldsChannel;
+    bool onlyWhileOpen;
+};
+
+int postAndWait(int cmd, void* first, void* second, void* third, Posting posting, bool* withdrawn,
+                bool* refused) {
     *withdrawn = false;
+    *refused = false;
     logCommand(cmd);
     // A command posted from inside the event callback would wait for the very
     // thread that runs the callback: it is answered at once with the current result.
     if (onWorkerThread()) return currentResult();
-    if (callerHoldsChannel) return postAndWaitInside(cmd, first, second, third, withdrawn);
+    if (posting.callerHoldsChannel) {
+        return postAndWaitInside(cmd, first, second, third, posting.onlyWhileOpen, withdrawn,
+                                 refused);
+    }
     ChannelUse use;
-    if (!use) return currentResult();
-    return postAndWaitInside(cmd, first, second, third, withdrawn);
+    if (!use) {
+        *refused = true;
+        return currentResult();
+    }
+    return postAndWaitInside(cmd, first, second, third, posting.onlyWhileOpen, withdrawn, refused);
 }
 
 }  // namespace
 
 int executeCommand(int cmd, void* first, void* second, void* third) {
     bool withdrawn = false;
-    return postAndWait(cmd, first, second, third, false, &withdrawn);
+    bool refused = false;
+    return postAndWait(cmd, first, second, third, {false, false}, &withdrawn, &refused);
 }
 
 int executeCommandInsideChannel(int cmd, void* first) {
     bool withdrawn = false;
-    return postAndWait(cmd, first, nullptr, nullptr, true, &withdrawn);
+    bool refused = false;
+    return postAndWait(cmd, first, nullptr, nullptr, {true, false}, &withdrawn, &refused);
 }
 
 int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn) {
-    return postAndWait(cmd, first, nullptr, nullptr, false, withdrawn);
+    bool refused = false;
+    return postAndWait(cmd, first, nullptr, nullptr, {false, false}, withdrawn, &refused);
+}
+
+bool executeOpenCommand(int cmd, void* first, int32_t* result) {
+    bool withdrawn = false;
+    bool refused = false;
+    *result = postAndWait(cmd, first, nullptr, nullptr, {false, true}, &withdrawn, &refused);
+    return !refused;
 }
 
 bool waitFiveSeconds(sem_t* sem) {
@@ -276,8 +316,12 @@ ChannelUse::~ChannelUse() {
     if (mEntered && gUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) destroySemaphores();
 }
 
-FrameGate::FrameGate() : mTaken(false), mNested(tGateDepth > 0) {
-    if (!mNested) mTaken = waitFiveSeconds(&cameraEventReleaseSem);
+FrameGate::FrameGate(Taker taker) : mTaken(false), mNested(tGateDepth > 0 || tOnWorker) {
+    if (!mNested) {
+        if (taker == kStop) gStopsWaiting.fetch_add(1, std::memory_order_seq_cst);
+        mTaken = waitFiveSeconds(&cameraEventReleaseSem);
+        if (taker == kStop) gStopsWaiting.fetch_sub(1, std::memory_order_seq_cst);
+    }
     ++tGateDepth;
 }
 
@@ -287,6 +331,8 @@ FrameGate::~FrameGate() {
 }
 
 bool FrameGate::heldByThisThread() { return tGateDepth > 0; }
+
+bool FrameGate::stopWaiting() { return gStopsWaiting.load(std::memory_order_seq_cst) > 0; }
 
 int32_t workerTakeCommand() {
     waitWithoutLimit(&cameraEventLoopSem);

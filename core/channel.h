@@ -18,6 +18,12 @@ int executeCommandInsideChannel(int cmd, void* first);
 // gave the command up (the worker still carries it out, and then knows it).
 int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn);
 
+// As executeCommand, for the exported calls whose gate found the client open:
+// the command is posted only while the client is still open. False, with
+// nothing posted, when a release or an open on another thread came first; the
+// call then answers as it would after it. *result is the command's result.
+bool executeOpenCommand(int cmd, void* first, int32_t* result);
+
 // Waits on `sem` for at most five seconds; returns 0 in every case.
 int sem_timedwait(sem_t* sem);
 // Waits on `sem` for at most five seconds, going on after signals; true when
@@ -53,12 +59,19 @@ private:
 
 // The frame gate, held for one frame delivery or one recording stop. Taken
 // with the five-second wait; given back only when it was taken. A thread that
-// already holds it (an engine callback inside a delivery) passes straight in.
+// already holds it (an engine callback inside a delivery) passes straight in,
+// and so does the worker (an event callback's call), which must never wait for
+// a thread that may itself wait for the worker. While a stop (a recording stop
+// or a release) waits for the gate, deliveries keep out, so the stop waits for
+// the delivery in progress only.
 class FrameGate {
 public:
-    FrameGate();
+    enum Taker { kDelivery, kStop };
+    explicit FrameGate(Taker taker = kDelivery);
     ~FrameGate();
     static bool heldByThisThread();
+    // True while a stop waits for the gate.
+    static bool stopWaiting();
 
 private:
     FrameGate(const FrameGate&) = delete;

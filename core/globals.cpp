@@ -47,6 +47,7 @@ char framePointer[20];
 
 android::String16* clientPackageName = nullptr;
 std::atomic<int32_t> gFramesShut{0};
+std::atomic<int32_t> gClientState{STATE_IDLE};
 std::mutex gSurfaceLock;
 std::mutex gServiceLock;
 std::mutex gCameraIdLock;

@@ -45,10 +45,10 @@ struct CameraParameterRecord {
     int32_t value2;
 };
 
-// The one client object. Engine threads read mState through the gate; the
-// worker writes it during open and release, the engine thread during release
-// and after a failed open. mCamera belongs to the worker thread; the engine
-// thread touches it only in the destructor, after the worker was joined.
+// The one client object. The worker writes mState during open and release, the
+// engine thread during release and after a failed open, always through
+// setClientState. mCamera belongs to the worker thread; the engine thread
+// touches it only in the destructor, after the worker was joined.
 class PELLEX_EXPORT PellexClient {
 public:
     static PellexClient* getInstance();
@@ -56,7 +56,7 @@ public:
     int release();
     virtual ~PellexClient();
 
-    std::atomic<int32_t> mState;  // atomic: read by every engine thread, written by the worker
+    std::atomic<int32_t> mState;  // atomic: read by the release, written by it and the worker
     android::CameraParameters mParameters;
     android::sp<android::hardware::ICamera> mCamera;
 
@@ -92,10 +92,22 @@ android::sp<android::hardware::ICameraService> currentCameraService();
 android::sp<android::IGraphicBufferProducer> currentProducer();
 android::sp<ANativeWindow> currentNativeWindow();
 
+// The client's state, kept outside the object as well: a release or a failed
+// open may delete the object while another thread passes the gate, so the gate
+// never reads the object itself. Written with the object's own mState, by the
+// threads that write that; read by every exported call.
+extern std::atomic<int32_t> gClientState;
+
+inline void setClientState(PellexClient* self, int32_t state) {
+    self->mState.store(state, std::memory_order_release);
+    gClientState.store(state, std::memory_order_seq_cst);
+}
+
 // The gate of the exported functions: the client's state, creating the client
-// object on first use.
+// object on first use. The object is only looked up, never read, here.
 inline int32_t clientState() {
-    return PellexClient::getInstance()->mState.load(std::memory_order_acquire);
+    PellexClient::getInstance();
+    return gClientState.load(std::memory_order_seq_cst);
 }
 inline bool clientIsOpen() { return clientState() == STATE_OPEN; }
 

@@ -71,7 +71,9 @@ int16_t setNearEndSurface(JNIEnv* env, jobject surface) {
     window.clear();
 
     PELLEX_LOG("pellex::ImsSetNearEndSurface<");
-    return cutTo16(executeCommand(CMD_SET_SURFACE, nullptr, nullptr, nullptr));
+    int32_t result = 0;
+    if (!executeOpenCommand(CMD_SET_SURFACE, nullptr, &result)) return -1;
+    return cutTo16(result);
 }
 
 bool surfaceCommand(PellexClient* self) {

@@ -31,15 +31,18 @@ struct PendingHandBack {
 };
 thread_local PendingHandBack* tPendingHandBack = nullptr;
 
-// A frame is shut out while a recording stops or a release runs.
+// A frame is shut out while a recording stops or a release runs, and from
+// the moment either waits for the gate.
 bool framesShutOut() {
     return stopping.load(std::memory_order_seq_cst) == 1 ||
-           gFramesShut.load(std::memory_order_seq_cst) == 1;
+           gFramesShut.load(std::memory_order_seq_cst) == 1 || FrameGate::stopWaiting();
 }
 
+// Every leave wakes a waiting release: it may wait for a count above 0 (its
+// own delivery still in flight).
 void leaveInFlight() {
-    if (gDeliveriesInFlight.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
-        gReleaseWaiting.load(std::memory_order_seq_cst)) {
+    gDeliveriesInFlight.fetch_sub(1, std::memory_order_seq_cst);
+    if (gReleaseWaiting.load(std::memory_order_seq_cst)) {
         std::lock_guard<std::mutex> lock(gInFlightLock);
         gInFlightDone.notify_all();
     }

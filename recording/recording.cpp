@@ -7,10 +7,12 @@
 
 namespace {
 
-void stopRecordingHoldingGate() {
+// False when the client was no longer open to take the command.
+bool stopRecordingHoldingGate() {
     stopping.store(1, std::memory_order_release);
     PELLEX_LOG("pellex::stopCameraRecording>");
-    executeCommand(CMD_STOP_RECORDING, nullptr, nullptr, nullptr);
+    int32_t result = 0;
+    return executeOpenCommand(CMD_STOP_RECORDING, nullptr, &result);
 }
 
 }  // namespace
@@ -19,22 +21,24 @@ int16_t startCameraRecording() {
     if (!clientIsOpen()) return -1;
     PELLEX_LOG("pellex::startCameraRecording>");
     stopping.store(0, std::memory_order_release);
-    executeCommand(CMD_START_RECORDING, nullptr, nullptr, nullptr);
+    int32_t result = 0;
+    if (!executeOpenCommand(CMD_START_RECORDING, nullptr, &result)) return -1;
     PELLEX_LOG("pellex::startCameraRecording<");
     return 0;
 }
 
 int16_t stopCameraRecording() {
     if (!clientIsOpen()) return -1;
-    ChannelUse use;  // keeps the frame gate alive while this stop holds it
-    if (use) {
+    ChannelUse use;       // keeps the frame gate alive while this stop holds it
+    if (!use) return -1;  // a release on another thread took the channel down meanwhile
+    bool stopped = false;
+    {
         // Holding the gate across the stop lets a delivery in progress finish
         // first; `stopping` then keeps every later frame out.
-        FrameGate gate;
-        stopRecordingHoldingGate();
-    } else {
-        stopRecordingHoldingGate();
+        FrameGate gate(FrameGate::kStop);
+        stopped = stopRecordingHoldingGate();
     }
+    if (!stopped) return -1;
     PELLEX_LOG("pellex::stopCameraRecording <");
     return 0;
 }
@@ -42,7 +46,8 @@ int16_t stopCameraRecording() {
 int16_t stopCameraPreview() {
     if (!clientIsOpen()) return -1;
     PELLEX_LOG("pellex::stopCameraPreview>");
-    executeCommand(CMD_STOP_PREVIEW, nullptr, nullptr, nullptr);
+    int32_t result = 0;
+    if (!executeOpenCommand(CMD_STOP_PREVIEW, nullptr, &result)) return -1;
     PELLEX_LOG("pellex::stopCameraPreview<");
     return 0;
 }

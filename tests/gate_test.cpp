@@ -38,7 +38,7 @@ class GateBasicsTest : public CallTest {};
 
 TEST_P(GateTest, EveryGatedCallRefusesWithoutPostingOrLogging) {
     const int32_t state = GetParam();
-    PellexClient::getInstance()->mState.store(state);
+    setClientState(PellexClient::getInstance(), state);
     logs().clear();
     for (const GatedCall& gated : gatedCalls()) {
         int32_t expected = gated.refusal == -2 ? state : gated.refusal;
