@@ -96,6 +96,7 @@ private:
 struct FrameTotals {
     uint64_t offered = 0;
     uint64_t delivered = 0;  // reached an engine frame callback
+    uint64_t dropped = 0;    // offered and never handed back, as the cameras count them
     uint64_t handedBack = 0;
     uint64_t twice = 0;
     uint64_t unknown = 0;
@@ -112,6 +113,7 @@ inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraServi
             const sim::FrameCounts counts = camera->frames();
             totals.offered += counts.offered;
             totals.handedBack += counts.handedBack;
+            totals.dropped += counts.outstanding;
             totals.twice += counts.handedBackTwice;
             totals.unknown += counts.unknownReleases;
             totals.afterDisconnect += counts.releasedAfterDisconnect;
@@ -121,15 +123,17 @@ inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraServi
 }
 
 // Every frame that reached the engine went back to its camera once, while it
-// was connected, and nothing else came back.
+// was connected, and nothing else came back; every other frame offered was
+// dropped before the engine saw it.
 inline ::testing::AssertionResult nothingLostOrTwice(const FrameTotals& t) {
-    if (t.delivered == t.handedBack && t.twice == 0 && t.unknown == 0 && t.afterDisconnect == 0) {
+    if (t.delivered == t.handedBack && t.offered == t.delivered + t.dropped && t.twice == 0 &&
+        t.unknown == 0 && t.afterDisconnect == 0) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << t.offered << " offered, " << t.delivered << " delivered, " << t.handedBack
-           << " handed back, " << t.twice << " twice, " << t.unknown << " unknown, "
-           << t.afterDisconnect << " after disconnect";
+           << t.offered << " offered, " << t.delivered << " delivered, " << t.dropped
+           << " dropped, " << t.handedBack << " handed back, " << t.twice << " twice, " << t.unknown
+           << " unknown, " << t.afterDisconnect << " after disconnect";
 }
 
 // --- The process's resources -------------------------------------------------

@@ -1,6 +1,7 @@
-// Stress: engine threads make random exported calls in legal orders while the camera's frame
-// threads deliver frames and recording starts and stops; invariants are checked at the end.
-// Entered by the engine threads, the camera's frame threads and the library's worker.
+// Stress: engine threads make random exported calls while the camera's frame threads deliver
+// frames and recording starts and stops, in legal orders, or with open and release racing every
+// other call on two threads of their own; invariants are checked at the end. Entered by the
+// engine and connection threads, the camera's frame threads and the library's worker.
 #include <cinttypes>
 #include <condition_variable>
 #include <mutex>
@@ -59,22 +60,45 @@ const char* const kCallNames[kCallKinds] = {"cameraOpen",          "cameraReleas
                                             "registerCallbacks",   "an empty function"};
 
 // The recording stop takes the frame gate before its command; so does the
-// release, which shuts deliveries out before it disconnects.
-Clock::duration boundOf(Call call) {
+// release, which shuts deliveries out before it disconnects. A release racing
+// another may first wait for that one.
+Clock::duration boundOf(Call call, bool racing) {
     const bool gated = call == kStopRecording || call == kRelease;
-    return reliability::kCommandBound + (gated ? reliability::kGateBound : Clock::duration(0));
+    const Clock::duration one =
+        reliability::kCommandBound + (gated ? reliability::kGateBound : Clock::duration(0));
+    return racing && call == kRelease ? 2 * one : one;
+}
+
+// What a call that an open or a release overtook may return besides its
+// result while open: what it returns while the camera is not open (setZoom:
+// the state itself), and for an open, that another open or a release is under way.
+template <typename Result>
+bool notOpenResult(Call call, Result result) {
+    switch (call) {
+        case kOpen:
+            return result == PELLEX_OPEN_BUSY;
+        case kIsZoomSupported:
+            return result == 0;
+        case kSetZoom:
+            return result == STATE_IDLE || result == STATE_OPENING || result == STATE_RELEASING;
+        case kRegister:
+        case kEmpty:
+            return false;
+        default:
+            return result == -1;
+    }
 }
 
 // Counts, longest time and bound breaches of every kind of call. Engine threads.
 class CallStats {
 public:
-    void record(Call call, Clock::duration took) {
+    void record(Call call, Clock::duration took, bool racing) {
         const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
         mCount[call].fetch_add(1, std::memory_order_relaxed);
         int64_t seen = mLongest[call].load(std::memory_order_relaxed);
         while (ns > seen && !mLongest[call].compare_exchange_weak(seen, ns)) {
         }
-        if (took > boundOf(call)) mOverBound[call].fetch_add(1);
+        if (took > boundOf(call, racing)) mOverBound[call].fetch_add(1);
     }
     void wrongResult(Call call) { mWrong[call].fetch_add(1); }
 
@@ -238,12 +262,17 @@ protected:
     }
 
     // Times one exported call and checks its result; `expected` null takes any.
+    // While open and release race, a not-open result is right too. The result.
     template <typename Result, typename Function>
-    void call(Call kind, Function function, const Result* expected) {
+    Result call(Call kind, Function function, const Result* expected) {
         const auto start = Clock::now();
         const Result result = function();
-        mStats.record(kind, Clock::now() - start);
-        if (expected != nullptr && result != *expected) mStats.wrongResult(kind);
+        mStats.record(kind, Clock::now() - start, mRacing);
+        if (expected != nullptr && result != *expected &&
+            !(mRacing && notOpenResult(kind, result))) {
+            mStats.wrongResult(kind);
+        }
+        return result;
     }
     void call16(Call kind, int16_t (*function)(), int16_t expected) {
         call<int16_t>(kind, function, &expected);
@@ -367,15 +396,127 @@ protected:
         std::mt19937 random(static_cast<uint32_t>(mSeed + index));
         pellex_test::NearSurface surface;  // its fake JNI environment serves one thread
         while (Clock::now() < end) {
-            if (random() % 400 == 0) {
+            if (mRacing) {
+                randomCall(random, surface);
+            } else if (random() % 400 == 0) {
                 reopen(random, surface);
                 continue;
+            } else {
+                mGate.enterCall();
+                randomCall(random, surface);
+                mGate.leaveCall();
             }
-            mGate.enterCall();
-            randomCall(random, surface);
-            mGate.leaveCall();
+            // Racing calls come thick and fast, so that many meet an open or a release.
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(random() % (mRacing ? 100 : 1000)));
+        }
+    }
+
+    // The frames follow the camera last connected: its frame threads start, and
+    // those of the camera before it end. Connection threads.
+    void followLastCamera() {
+        std::lock_guard<std::mutex> lock(mFramesLock);
+        android::sp<sim::SimCamera> camera = mService->lastCamera();
+        if (camera == nullptr || camera == mFramesCamera) return;
+        if (mFramesCamera != nullptr) mFramesCamera->stopFrames();
+        gChecks.setCamera(camera);
+        camera->startFrames(
+            {PELLEX_STRESS_FRAME_THREADS, kFramesPerSecond, sim::FrameKind::Both, 0});
+        mFramesCamera = camera;
+    }
+
+    // Opens and releases at random, beside the engine threads and the other
+    // connection thread; an open goes on to bind the surface and record, so
+    // that frames flow, and a release sometimes stops recording and preview first.
+    void connectionThread(int index, Clock::time_point end) {
+        sim::setThreadName("connection-" + std::to_string(index + 1));
+        std::mt19937 random(static_cast<uint32_t>(mSeed + 1000 + index));
+        pellex_test::NearSurface surface;
+        const int16_t ok = 0;
+        while (Clock::now() < end) {
+            if (random() % 2 == 0) {
+                const int32_t camera = static_cast<int32_t>(random() % 2);
+                if (call<int16_t>(
+                        kOpen, [camera] { return cameraOpen(camera); }, &ok) == 0) {
+                    mReopens.fetch_add(1);
+                    followLastCamera();
+                    call<int16_t>(
+                        kSurface, [&surface] { return surface.bind(); }, &ok);
+                    std::lock_guard<std::mutex> lock(mRecordingControl);
+                    call16(kStartRecording, &startCameraRecording, 0);
+                }
+            } else if (random() % 2 == 0) {
+                call16(kRelease, &cameraRelease, 0);
+            } else {
+                std::lock_guard<std::mutex> lock(mRecordingControl);
+                call16(kStopRecording, &stopCameraRecording, 0);
+                call16(kStopPreview, &stopCameraPreview, 0);
+                call16(kRelease, &cameraRelease, 0);
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         }
+    }
+
+    // Runs the engine threads (and, while racing, the two connection threads)
+    // until `seconds` have passed, then releases and ends every frame thread.
+    void run(int seconds, int engineThreads, reliability::Watchdog* watchdog) {
+        pellex_test::NearSurface surface;
+        open(1, surface);
+        ASSERT_NE(nullptr, gChecks.currentCamera());
+        mFramesCamera = gChecks.currentCamera();
+        watchdog->at("engine threads");
+
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < engineThreads; ++i) {
+            threads.emplace_back([this, i, end] { engineThread(i, end); });
+        }
+        for (int i = 0; mRacing && i < 2; ++i) {
+            threads.emplace_back([this, i, end] { connectionThread(i, end); });
+        }
+        for (std::thread& thread : threads) thread.join();
+        watchdog->at("final release");
+        mRacing = false;
+        if (clientState() == STATE_OPEN) release(true);
+        for (const android::sp<sim::SimCamera>& camera : mService->cameras()) camera->stopFrames();
+    }
+
+    // The summary line: calls, frames and the slowest call.
+    void publish(const char* part, const char* title, int engineThreads,
+                 const reliability::FrameTotals& totals) {
+        char line[512];
+        std::snprintf(
+            line, sizeof(line),
+            "%s: %" PRIu64 " calls, %d threads, %" PRIu64 " frames offered, %" PRIu64
+            " delivered, %" PRIu64 " dropped, %" PRIu64 " handed back, %" PRIu64 " lost, %" PRIu64
+            " twice, max call %.1f ms (%s), %d %s, %" PRIu64 " recording stops",
+            title, mStats.calls(), engineThreads, totals.offered, totals.delivered, totals.dropped,
+            totals.handedBack, totals.lost(), totals.twice, mStats.longestMs(),
+            kCallNames[mStats.slowest()], mReopens.load(),
+            part == std::string("stress") ? "reopens" : "opens", gChecks.recordingStops.load());
+        reliability::publishSummary(part, line);
+    }
+
+    // What every run must keep.
+    void expectInvariants(const reliability::FrameTotals& totals) {
+        EXPECT_TRUE(reliability::nothingLostOrTwice(totals));
+        EXPECT_EQ(0u, gChecks.whileStopping.load())
+            << "frames reached the engine while stopping was 1";
+        EXPECT_EQ(0, sim::engine().framesWhileForbidden())
+            << "frames reached the engine between the two events of a stop";
+        EXPECT_EQ(0u, gChecks.insideAtConsumption.load())
+            << "a frame was inside its callback at the buffer-consumption event";
+        EXPECT_EQ(0u, gChecks.afterDisconnect.load())
+            << "frames reached the engine from a disconnected camera";
+        EXPECT_EQ(1, sim::engine().maxConcurrentFrames());
+        EXPECT_EQ(0u, mStats.overBound()) << mStats.describeOverBound();
+        EXPECT_EQ(0u, reliability::CountingLog::waitFailures()) << "five-second waits ran out";
+        EXPECT_EQ(0u, mStats.wrongResults()) << mStats.describeWrong();
+        EXPECT_TRUE(channelIsDown());
+        // The run did what it is for: frames flowed, recordings stopped, the camera was reopened.
+        EXPECT_GT(totals.delivered, 0u);
+        EXPECT_GT(gChecks.recordingStops.load(), 0u);
+        EXPECT_GT(mStats.count(kOpen), 1u);
     }
 
     android::sp<sim::SimCameraService> mService;
@@ -384,6 +525,10 @@ protected:
     std::mutex
         mRecordingControl;  // held across a recording start, and a stop followed by a preview stop
     std::atomic<int> mReopens{0};
+    // Set before the threads start and cleared after they were joined.
+    bool mRacing = false;
+    std::mutex mFramesLock;  // guards mFramesCamera
+    android::sp<sim::SimCamera> mFramesCamera;
     const int mSeed = reliability::envInt("PELLEX_STRESS_SEED", 20240611);
 };
 
@@ -395,50 +540,32 @@ TEST_F(StressTest, EngineThreadsAndFramesKeepEveryInvariant) {
     reliability::CountingLog log;
 
     ASSERT_EQ(0, registerStressEngine());
-    pellex_test::NearSurface surface;
-    open(1, surface);
-    ASSERT_NE(nullptr, gChecks.currentCamera());
-    watchdog.at("engine threads");
-
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < engineThreads; ++i) {
-        threads.emplace_back([this, i, end] { engineThread(i, end); });
-    }
-    for (std::thread& thread : threads) thread.join();
-    watchdog.at("final release");
-    release(true);
-    for (const android::sp<sim::SimCamera>& camera : mService->cameras()) camera->stopFrames();
+    ASSERT_NO_FATAL_FAILURE(run(seconds, engineThreads, &watchdog));
 
     const reliability::FrameTotals totals =
         reliability::frameTotals({mService}, static_cast<uint64_t>(sim::engine().frames()));
-    char line[512];
-    std::snprintf(line, sizeof(line),
-                  "stress: %" PRIu64 " calls, %d threads, %" PRIu64 " frames offered, %" PRIu64
-                  " delivered, %" PRIu64 " handed back, %" PRIu64 " lost, %" PRIu64
-                  " twice, max call %.1f ms (%s), %d reopens, %" PRIu64 " recording stops",
-                  mStats.calls(), engineThreads, totals.offered, totals.delivered,
-                  totals.handedBack, totals.lost(), totals.twice, mStats.longestMs(),
-                  kCallNames[mStats.slowest()], mReopens.load(), gChecks.recordingStops.load());
-    reliability::publishSummary("stress", line);
+    publish("stress", "stress", engineThreads, totals);
+    expectInvariants(totals);
+}
 
-    EXPECT_TRUE(reliability::nothingLostOrTwice(totals));
-    EXPECT_EQ(0u, gChecks.whileStopping.load()) << "frames reached the engine while stopping was 1";
-    EXPECT_EQ(0, sim::engine().framesWhileForbidden())
-        << "frames reached the engine between the two events of a stop";
-    EXPECT_EQ(0u, gChecks.insideAtConsumption.load())
-        << "a frame was inside its callback at the buffer-consumption event";
-    EXPECT_EQ(0u, gChecks.afterDisconnect.load())
-        << "frames reached the engine from a disconnected camera";
-    EXPECT_EQ(1, sim::engine().maxConcurrentFrames());
-    EXPECT_EQ(0u, mStats.overBound()) << mStats.describeOverBound();
-    EXPECT_EQ(0u, reliability::CountingLog::waitFailures()) << "five-second waits ran out";
-    EXPECT_EQ(0u, mStats.wrongResults()) << mStats.describeWrong();
-    EXPECT_TRUE(channelIsDown());
-    // The run did what it is for: frames flowed, recordings stopped, the camera was reopened.
-    EXPECT_GT(totals.delivered, 0u);
-    EXPECT_GT(gChecks.recordingStops.load(), 0u);
-    EXPECT_GT(mStats.count(kOpen), 1u);
+// Open and release on two threads of their own race every other call while
+// frames flow: no call touches freed memory or waits out a bound, and each
+// returns either its result while open or its result while not open.
+TEST_F(StressTest, OpenAndReleaseRacingEveryOtherCallKeepEveryInvariant) {
+    const int seconds = reliability::envInt("PELLEX_STRESS_SECONDS", PELLEX_STRESS_SECONDS);
+    const int engineThreads =
+        reliability::envInt("PELLEX_STRESS_ENGINE_THREADS", PELLEX_STRESS_ENGINE_THREADS);
+    reliability::Watchdog watchdog(std::chrono::seconds(seconds + 60), "stress racing");
+    reliability::CountingLog log;
+
+    ASSERT_EQ(0, registerStressEngine());
+    mRacing = true;
+    ASSERT_NO_FATAL_FAILURE(run(seconds, engineThreads, &watchdog));
+
+    const reliability::FrameTotals totals =
+        reliability::frameTotals({mService}, static_cast<uint64_t>(sim::engine().frames()));
+    publish("stress_racing", "stress racing", engineThreads, totals);
+    expectInvariants(totals);
 }
 
 }  // namespace

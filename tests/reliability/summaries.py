@@ -8,7 +8,7 @@ DIR show up at the end of the test output, and only those of this run.
 import pathlib
 import sys
 
-ORDER = ["stress", "faults", "soak"]
+ORDER = ["stress", "stress_racing", "faults", "soak"]
 
 
 def main(argv):
