@@ -4,6 +4,8 @@
 // or while an earlier one is still being taken down, is refused.
 #include <pthread.h>
 
+#include <hardware/camera_common.h>
+
 #include "connection/connection.h"
 #include "connection/lifecycle.h"
 #include "core/channel.h"

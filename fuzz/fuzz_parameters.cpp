@@ -14,23 +14,22 @@ namespace {
 
 using Entries = std::map<std::string, std::string>;
 
-// The entries of a flattened text: ";" ends an entry, its first "=" parts key from
-// value, an entry without "=" or with an empty key is none, and a later entry of a
-// key replaces an earlier one.
+// The entries of a flattened text: each key runs to the next "=", whatever it holds
+// (so it may be empty or hold a ";"), its value to the next ";" or the end; the text
+// ends where no "=" is left, and a later entry of a key replaces an earlier one.
 Entries entriesOf(const std::string& text) {
     Entries entries;
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string entry = text.substr(start, end - start);
-        const size_t equals = entry.find('=');
-        if (equals != std::string::npos && equals > 0) {
-            entries[entry.substr(0, equals)] = entry.substr(equals + 1);
-        }
+    for (;;) {
+        const size_t equals = text.find('=', start);
+        if (equals == std::string::npos) return entries;
+        const size_t end = text.find(';', equals + 1);
+        const size_t valueEnd = end == std::string::npos ? text.size() : end;
+        entries[text.substr(start, equals - start)] =
+            text.substr(equals + 1, valueEnd - equals - 1);
+        if (end == std::string::npos) return entries;
         start = end + 1;
     }
-    return entries;
 }
 
 // "key=value" joined by ";", keys in ascending order.
@@ -48,19 +47,33 @@ std::string flattened(const android::CameraParameters& parameters) {
     return std::string(text.c_str(), text.size());
 }
 
-// Every entry the set should hold: get finds each by its key, with its value, and
-// flatten writes exactly them; flatten's text reads back as the same set.
+// What get should give for a key of `entries`: its value, or null when that is empty.
+void checkGet(const android::CameraParameters& parameters, const std::string& key,
+              const std::string& value) {
+    const char* found = parameters.get(key.c_str());
+    if (value.empty()) {
+        FUZZ_CHECK(found == nullptr, "get(\"%s\") of an empty value gives \"%s\", expected null",
+                   key.c_str(), found);
+        return;
+    }
+    FUZZ_CHECK(found != nullptr && std::strcmp(found, value.c_str()) == 0,
+               "get(\"%s\") gives %s%s%s, expected \"%s\"", key.c_str(), found ? "\"" : "",
+               found ? found : "null", found ? "\"" : "", value.c_str());
+}
+
+// Every entry the set should hold: get finds each by its key, with its value (null
+// for an empty one), and flatten writes exactly them; flatten's text reads back as
+// the same set.
 void checkHolds(const android::CameraParameters& parameters, const Entries& entries) {
     for (const auto& [key, value] : entries) {
         // get takes a C string: a key holding a NUL cannot be asked for.
         if (key.find('\0') != std::string::npos) continue;
-        const char* found = parameters.get(key.c_str());
-        FUZZ_CHECK(found != nullptr && std::strcmp(found, value.c_str()) == 0,
-                   "get(\"%s\") gives %s%s%s, expected \"%s\"", key.c_str(), found ? "\"" : "",
-                   found ? found : "null", found ? "\"" : "", value.c_str());
+        checkGet(parameters, key, value);
     }
-    FUZZ_CHECK(parameters.get("") == nullptr && parameters.get(nullptr) == nullptr,
-               "an empty or null key finds a value");
+    FUZZ_CHECK(parameters.get(nullptr) == nullptr, "a null key finds a value");
+    if (entries.count("") == 0) {
+        FUZZ_CHECK(parameters.get("") == nullptr, "an empty key that was never set finds a value");
+    }
 
     const std::string text = flattened(parameters);
     FUZZ_CHECK(text == flattened(entries), "flatten gives \"%s\", expected \"%s\"", text.c_str(),
@@ -72,7 +85,7 @@ void checkHolds(const android::CameraParameters& parameters, const Entries& entr
 }
 
 bool refused(const std::string& key, const std::string& value) {
-    return key.empty() || key.find_first_of("=;") != std::string::npos ||
+    return key.find_first_of("=;") != std::string::npos ||
            value.find_first_of("=;") != std::string::npos;
 }
 
@@ -86,9 +99,7 @@ void checkSet(android::CameraParameters& parameters, Entries& entries, const std
                    value.c_str());
         return;
     }
-    const char* found = parameters.get(key.c_str());
-    FUZZ_CHECK(found != nullptr && value == found, "set(\"%s\", \"%s\") then get gives %s",
-               key.c_str(), value.c_str(), found ? found : "null");
+    checkGet(parameters, key, value);
     entries[key] = value;
 }
 

@@ -183,6 +183,36 @@ INSTANTIATE_TEST_SUITE_P(
                                     "camera service connect done"},
                       OpenFaultCase{Fault::NoCamera, -1, "camera service connect done"}));
 
+// The client object looks "media.camera" up when the first call creates it. With the
+// camera service not up, the platform's look-up waits about 4 s for it (five asks a
+// second apart): the call blocks there, ahead of its own first line and outside the
+// 5-second command wait, then goes on as with no service.
+TEST_F(ConnectionTest, WithNoCameraServiceTheFirstCallWaitsInTheLookUpThenFails) {
+    sim::uninstall();  // the platform's wait, not the shortened one of noService()
+    ASSERT_EQ(0, registerEngine());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-2, cameraOpen(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 4000ms);
+    EXPECT_EQ(4u, logs().count("Waiting for service media.camera..."));
+    EXPECT_LOG_ORDER("Waiting for service media.camera...", "pellex::PellexOpen >",
+                     "pellex::PellexOpen ret : -2<");
+    EXPECT_EQ(1u, constructorLines(logs()));
+}
+
+TEST_F(ConnectionTest, ACameraServiceThatComesUpDuringTheLookUpIsUsed) {
+    sim::uninstall();
+    ASSERT_EQ(0, registerEngine());
+    std::thread serviceStart([this] {
+        ASSERT_TRUE(logs().waitFor("Waiting for service media.camera...", pellex_test::kWait));
+        installDevice(sim::defaultDevice());
+    });
+    const int16_t opened = cameraOpen(1);
+    serviceStart.join();
+    EXPECT_EQ(0, opened);
+    EXPECT_NE(nullptr, camera());
+    EXPECT_EQ(0, cameraRelease());
+}
+
 TEST_F(ConnectionTest, ANullPackageNameIsRefusedBeforeAnyWorkerStarts) {
     EXPECT_EQ(-2, cameraOpen2(1, nullptr));
     EXPECT_LOG_ORDER("pellex::PellexOpen2 >", "Invalid package name");

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <standin/service_wait.h>
+
 #include "api/pellex.h"
 #include "sim/fake_engine.h"
 #include "sim/journal.h"
@@ -72,8 +74,12 @@ protected:
         return service_;
     }
 
-    // Takes the camera service away; service_ stays for inspection.
-    void noService() { sim::uninstall(); }
+    // Takes the camera service away; service_ stays for inspection. The platform's
+    // look-up would then wait about 4 s for it to come back: here it asks once.
+    void noService() {
+        sim::uninstall();
+        android::standin::setServiceWait(1, std::chrono::milliseconds(0));
+    }
 
     // The camera most recently connected on the current device, or empty.
     android::sp<sim::SimCamera> camera() const {

@@ -193,7 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"fps hi 0 lo 15000", "fps hi 30000 lo 30000"},
                 false},
         FpsCase{"LoneParenthesisGivesNoPair", "(", 30, nullptr, 30, {}, false},
-        FpsCase{"EmptyValueChangesNothing", "", 12, nullptr, 12, {}, false},
         // Read as strtol reads them on the 32-bit target, and cut to 19 characters.
         FpsCase{"OverlongNumbersReadAsTheLimit",
                 "(99999999999,99999999999)",
@@ -219,12 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
                 true}),
     [](const ::testing::TestParamInfo<FpsCase>& info) { return std::string(info.param.name); });
 
-TEST(FpsChoiceEdgeTest, MissingKeyLogsNullAndChangesNothing) {
-    FpsRun run(nullptr, 15);
-    EXPECT_EQ(run.logs.texts(), std::vector<std::string>{"pellex::supportedFPS2 = (null)"});
-    EXPECT_EQ(run.range(), std::nullopt);
-    EXPECT_EQ(fps.load(), 15);
-    EXPECT_STREQ(run.parameters.flatten().c_str(), "");
+// An empty value reads as null, as a missing key does.
+TEST(FpsChoiceEdgeTest, MissingKeyOrEmptyValueLogsNullAndChangesNothing) {
+    const struct {
+        const char* values;
+        const char* flattened;
+    } cases[] = {{nullptr, ""}, {"", "preview-fps-range-values="}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values != nullptr ? "empty" : "missing");
+        FpsRun run(c.values, 15);
+        EXPECT_EQ(run.logs.texts(), std::vector<std::string>{"pellex::supportedFPS2 = (null)"});
+        EXPECT_EQ(run.range(), std::nullopt);
+        EXPECT_EQ(fps.load(), 15);
+        EXPECT_STREQ(run.parameters.flatten().c_str(), c.flattened);
+    }
 }
 
 TEST(FpsChoiceEdgeTest, ChoiceReplacesAnEarlierRange) {

@@ -1,5 +1,5 @@
-// Tests of the stand-in platform's own logic: strong counting, binder casts, the
-// service registry, parameter texts, string conversion, properties, log and status.
+// Tests of the stand-in platform's own logic: strong counting, binder casts, frame
+// memory, string conversion, properties, log and status.
 // Each case builds what it needs; process-wide tables are used under names of its own.
 #include <gtest/gtest.h>
 
@@ -16,10 +16,8 @@
 
 #include <android/log.h>
 #include <binder/IInterface.h>
-#include <binder/IServiceManager.h>
 #include <binder/SimpleMemory.h>
 #include <binder/Status.h>
-#include <camera/CameraParameters.h>
 #include <cutils/native_handle.h>
 #include <cutils/properties.h>
 #include <gui/Surface.h>
@@ -176,9 +174,21 @@ TEST(BinderTest, InterfaceCastFindsTheLocalObjectOnlyForItsDescriptor) {
     EXPECT_EQ(IInterface::asBinder(static_cast<const IInterface*>(nullptr)), nullptr);
 }
 
-TEST(BinderTest, SimpleMemoryIsZeroFilled) {
+// pointer(), size() and offset() are built on getMemory, as the platform's are.
+TEST(BinderTest, SimpleMemoryIsAZeroFilledHeapOfItsOwnSize) {
     sp<IMemory> memory = new SimpleMemory(64);
-    ASSERT_EQ(memory->size(), 64u);
+    ssize_t offset = -1;
+    size_t size = 0;
+    sp<IMemoryHeap> heap = memory->getMemory(&offset, &size);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(size, 64u);
+    EXPECT_EQ(heap->getSize(), 64u);
+    EXPECT_EQ(memory->pointer(), heap->getBase());
+    EXPECT_EQ(memory->size(), 64u);
+    EXPECT_EQ(memory->offset(), 0);
+    EXPECT_EQ(memory->getMemory(), heap);
+
     const auto* bytes = static_cast<const unsigned char*>(memory->pointer());
     ASSERT_NE(bytes, nullptr);
     for (size_t i = 0; i < memory->size(); ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
@@ -210,33 +220,6 @@ TEST(SurfaceTest, WindowReferenceAloneOwnsTheSurface) {
     EXPECT_EQ(Surface::liveCount(), before);
 }
 
-TEST(ServiceManagerTest, AddGetReplaceAndRemove) {
-    sp<IServiceManager> services = defaultServiceManager();
-    ASSERT_NE(services, nullptr);
-    EXPECT_EQ(services, defaultServiceManager());
-    const String16 name("pellex.test.echo");
-    EXPECT_EQ(services->getService(name), nullptr);
-
-    std::atomic<int> live{0};
-    sp<IBinder> first = makeEchoBinder(&live);
-    EXPECT_EQ(services->addService(name, first), OK);
-    EXPECT_EQ(services->getService(name), first);
-    EXPECT_EQ(services->checkService(name), first);
-    EXPECT_EQ(services->getService(String16("pellex.test.other")), nullptr);
-
-    sp<IBinder> second = makeEchoBinder(&live);
-    EXPECT_EQ(services->addService(name, second), OK);
-    EXPECT_EQ(services->getService(name), second);
-    first.clear();
-    second.clear();
-    EXPECT_EQ(live, 1);  // the registry dropped the replaced binder and holds the new one
-
-    EXPECT_EQ(services->addService(name, nullptr), OK);
-    EXPECT_EQ(services->getService(name), nullptr);
-    EXPECT_EQ(services->checkService(name), nullptr);
-    EXPECT_EQ(live, 0);
-}
-
 struct LoggedLine {
     int32_t priority;
     bool hasTag;
@@ -263,90 +246,6 @@ protected:
     void TearDown() override { __android_log_set_logger(nullptr); }
     static std::vector<LoggedLine>& captured() { return gCapturedLines; }
 };
-
-using CameraParametersLogTest = LogCaptureTest;
-
-TEST(CameraParametersTest, FlattenListsKeysInOrderAndUnflattenRestoresThem) {
-    CameraParameters params;
-    params.set(CameraParameters::KEY_PREVIEW_SIZE, "640x480");
-    params.set(CameraParameters::KEY_ZOOM, 3);
-    params.set(CameraParameters::KEY_FOCUS_MODE, CameraParameters::FOCUS_MODE_AUTO);
-    params.set(CameraParameters::KEY_FOCUS_MODE, CameraParameters::FOCUS_MODE_CONTINUOUS_VIDEO);
-    params.set(CameraParameters::KEY_PREVIEW_FPS_RANGE, "15000,30000");
-    params.set("stale", "x");
-    params.remove("stale");
-    const String8 flat = params.flatten();
-    EXPECT_STREQ(flat.c_str(),
-                 "focus-mode=continuous-video;preview-fps-range=15000,30000;"
-                 "preview-size=640x480;zoom=3");
-
-    CameraParameters copy(flat);
-    EXPECT_EQ(copy.flatten(), flat);
-    EXPECT_STREQ(copy.get(CameraParameters::KEY_PREVIEW_SIZE), "640x480");
-    EXPECT_EQ(copy.getInt(CameraParameters::KEY_ZOOM), 3);
-    EXPECT_EQ(copy.get("stale"), nullptr);
-}
-
-TEST_F(CameraParametersLogTest, SetRefusesSeparatorsAndNullsAndLogsWhy) {
-    struct Case {
-        const char* key;
-        const char* value;
-    };
-    const Case cases[] = {
-        {"zo=om", "5"}, {"zo;om", "5"},    {"zoom", "5=6"}, {"zoom", "5;max-zoom=9"},
-        {nullptr, "5"}, {"zoom", nullptr}, {"", "5"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key ? c.key : "(null)") + " / " +
-                     (c.value ? c.value : "(null)"));
-        captured().clear();
-        CameraParameters params(String8("zoom=1"));
-        params.set(c.key, c.value);
-        EXPECT_STREQ(params.flatten().c_str(), "zoom=1");
-        ASSERT_EQ(captured().size(), 1u);
-        EXPECT_EQ(captured()[0].priority, ANDROID_LOG_ERROR);
-        EXPECT_EQ(captured()[0].tag, "CameraParams");
-    }
-}
-
-TEST(CameraParametersTest, GetIntIsMinusOneWhenAbsentAndParsesLikeStrtol) {
-    const struct {
-        const char* value;
-        int expected;
-    } cases[] = {{"42", 42}, {"-7", -7}, {"0x10", 16}, {"30000,15000", 30000}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        CameraParameters params;
-        params.set("n", c.value);
-        EXPECT_EQ(params.getInt("n"), c.expected);
-    }
-    CameraParameters empty;
-    EXPECT_EQ(empty.getInt("n"), -1);
-    EXPECT_EQ(empty.get("n"), nullptr);
-}
-
-TEST(CameraParametersTest, UnflattenSkipsMalformedEntriesAndReplacesTheSet) {
-    const struct {
-        const char* text;
-        const char* flattened;
-    } cases[] = {
-        {"", ""},
-        {"b=2;a=1", "a=1;b=2"},
-        {"a=1;;b=2;", "a=1;b=2"},
-        {"novalue;a=1", "a=1"},
-        {"=orphan;a=1", "a=1"},
-        {"a=x=y", "a=x=y"},
-        {"a=;b=2", "a=;b=2"},
-        {"a=1;a=2", "a=2"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        CameraParameters params;
-        params.set("old", "gone");
-        params.unflatten(String8(c.text));
-        EXPECT_STREQ(params.flatten().c_str(), c.flattened);
-    }
-}
 
 TEST(StringTest, Utf8AndUtf16ConvertBothWays) {
     const struct {

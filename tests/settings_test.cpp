@@ -115,7 +115,9 @@ TEST_P(ZoomSupportedTest, FirstLetterDecides) {
 
     EXPECT_EQ(c.expected, isZoomSupported());
 
-    const std::string shown = c.value != nullptr ? c.value : "(null)";
+    // An empty value reads as null, as a missing key does.
+    const bool none = c.value == nullptr || c.value[0] == '\0';
+    const std::string shown = none ? "(null)" : c.value;
     EXPECT_LOG_ORDER("executeCommand 14", "isZoom supported " + shown,
                      "pellex::isZoomSupported " + std::to_string(c.expected));
 }

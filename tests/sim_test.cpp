@@ -21,6 +21,7 @@
 #include <android/log.h>
 #include <binder/IServiceManager.h>
 #include <binder/SimpleMemory.h>
+#include <hardware/camera_common.h>
 #include <system/camera.h>
 
 #include "fixture.h"

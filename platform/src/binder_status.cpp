@@ -67,7 +67,11 @@ String8 Status::toString8() const {
     if (mException == EX_SERVICE_SPECIFIC || mException == EX_TRANSACTION_FAILED) {
         text.append(String8::format(" error %d", mErrorCode));
     }
-    if (!mMessage.isEmpty()) text.append(": ").append(mMessage);
+    // One append a call: append gives a status, not the string, so it does not chain.
+    if (!mMessage.isEmpty()) {
+        text.append(": ");
+        text.append(mMessage);
+    }
     return text;
 }
 

@@ -6,12 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <log/log.h>
-
 namespace android {
 namespace {
-
-constexpr char kLogTag[] = "CameraParams";
 
 // '=' and ';' would let a value smuggle in another key, so neither may stand in keys or values.
 bool holdsSeparator(const char* text) { return strpbrk(text, "=;") != nullptr; }
@@ -55,32 +51,21 @@ void CameraParameters::unflatten(const String8& params) {
     mMap.clear();
     const std::string text(params.c_str(), params.size());
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
+    for (;;) {
+        // The key runs to the next '=', whatever it holds, ';' included.
         const size_t equals = text.find('=', start);
-        // An entry needs a '=' of its own and a key before it.
-        if (equals != std::string::npos && equals < end && equals > start) {
-            mMap[text.substr(start, equals - start)] = text.substr(equals + 1, end - equals - 1);
-        }
+        if (equals == std::string::npos) return;
+        const size_t end = text.find(';', equals + 1);
+        const size_t valueEnd = end == std::string::npos ? text.size() : end;
+        mMap[text.substr(start, equals - start)] = text.substr(equals + 1, valueEnd - equals - 1);
+        if (end == std::string::npos) return;
         start = end + 1;
     }
 }
 
 void CameraParameters::set(const char* key, const char* value) {
-    if (key == nullptr || value == nullptr) {
-        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "set: refusing a null key or value");
-        return;
-    }
-    if (key[0] == '\0' || holdsSeparator(key)) {
-        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "set: refusing key \"%s\"", key);
-        return;
-    }
-    if (holdsSeparator(value)) {
-        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "set: refusing value \"%s\" for key \"%s\"",
-                            value, key);
-        return;
-    }
+    if (key == nullptr || value == nullptr) return;
+    if (holdsSeparator(key) || holdsSeparator(value)) return;
     mMap[key] = value;
 }
 
@@ -93,7 +78,8 @@ void CameraParameters::set(const char* key, int value) {
 const char* CameraParameters::get(const char* key) const {
     if (key == nullptr) return nullptr;
     auto it = mMap.find(key);
-    return it == mMap.end() ? nullptr : it->second.c_str();
+    if (it == mMap.end() || it->second.empty()) return nullptr;
+    return it->second.c_str();
 }
 
 int CameraParameters::getInt(const char* key) const {

@@ -16,15 +16,18 @@ public:
 
     // Keys in ascending order, as "key=value" joined by ';'.
     String8 flatten() const;
-    // Replaces the whole set with the entries of `params`; entries without '=' are skipped.
+    // Replaces the whole set with the entries of `params`: each key runs to the next
+    // '=' (it may be empty or hold a ';'), its value to the next ';' or the end; the
+    // text ends where no '=' is left. A later duplicate replaces the earlier value.
     void unflatten(const String8& params);
 
-    // Refuses (and logs) a key or value holding '=' or ';', so no value can carry another key.
+    // Silently ignores a key or value holding '=' or ';', so no value can carry another key.
     void set(const char* key, const char* value);
     void set(const char* key, int value);
-    // The value of `key`, or null when absent; valid until the set changes.
+    // The value of `key`, or null when absent or empty; valid until the set changes.
     const char* get(const char* key) const;
-    // The integer value of `key`, or -1 when absent.
+    // strtol(value, 0, 0) of `key`'s value (hex and octal prefixes count), or -1 when
+    // get gives null.
     int getInt(const char* key) const;
     void remove(const char* key);
 

@@ -30,6 +30,3 @@ typedef struct camera_frame_metadata {
     int32_t number_of_faces;
     camera_face_t* faces;
 } camera_frame_metadata_t;
-
-/* The legacy device version the library asks for when connecting. */
-#define CAMERA_DEVICE_API_VERSION_1_0 0x100
