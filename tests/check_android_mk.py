@@ -226,13 +226,26 @@ def linker_words(options):
     while index < len(words):
         word = words[index]
         following = words[index + 1] if index + 1 < len(words) else None
-        if word in ("-z", "--version-script", "-soname", "-rpath") and following:
+        if word in ("-z", "--version-script", "-soname", "-rpath", "-rpath-link") and following:
             joined.append("%s=%s" % (word, following))
             index += 2
             continue
         joined.append(word)
         index += 1
     return joined
+
+
+# Linker options that only find this machine's libraries; the tree finds its own.
+MACHINE_LINKER_OPTIONS = ("-rpath=", "-rpath-link=", "--enable-new-dtags", "--disable-new-dtags")
+
+
+def machine_only(word, root):
+    """A linker option of the development machine: a search path, or a file outside
+    the project."""
+    if word.startswith(MACHINE_LINKER_OPTIONS):
+        return True
+    paths = [p for p in re.split(r"[=,\s]", word) if p.startswith("/")]
+    return any(not is_inside(pathlib.Path(p).resolve(), root) for p in paths)
 
 
 def compare(root, module, cmake):
@@ -287,7 +300,7 @@ def compare(root, module, cmake):
         if flag.startswith("-std=") and flag != LANGUAGE_LEVEL:
             problems.append("%s asked for besides %s" % (flag, LANGUAGE_LEVEL))
 
-    wanted_link = linker_words(cmake.link_options)
+    wanted_link = [w for w in linker_words(cmake.link_options) if not machine_only(w, root)]
     have_link = linker_words(words("LOCAL_LDFLAGS"))
     for word in wanted_link:
         if word not in have_link:
@@ -367,6 +380,7 @@ BROKEN_COPIES = {
 CMAKE_GAINS = {
     "a linker option": ("link_options", "-Wl,-z,nodelete"),
     "a LINKER: option": ("link_options", "LINKER:--no-undefined"),
+    "a second version script": ("link_options", "-Wl,--version-script,api/other.map"),
     "a compile flag": ("flags", "-Wshadow"),
     "a definition": ("flags", "-DPELLEX_SOMETHING=1"),
 }
