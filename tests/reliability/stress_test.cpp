@@ -442,8 +442,12 @@ protected:
                     followLastCamera();
                     call<int16_t>(
                         kSurface, [&surface] { return surface.bind(); }, &ok);
-                    std::lock_guard<std::mutex> lock(mRecordingControl);
-                    call16(kStartRecording, &startCameraRecording, 0);
+                    {
+                        std::lock_guard<std::mutex> lock(mRecordingControl);
+                        call16(kStartRecording, &startCameraRecording, 0);
+                    }
+                    // Lets a few frames through before the next release may come.
+                    std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
                 }
             } else if (random() % 2 == 0) {
                 call16(kRelease, &cameraRelease, 0);
