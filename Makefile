@@ -14,8 +14,8 @@ PRESETS := host asan tsan armhf
 APT_INSTALL := apt-get install -y --no-install-recommends
 
 # What each kind of build needs, as probe=package: a probe is a command looked up on
-# PATH, or an absolute path that must exist. A fresh machine has all of HOST_NEEDS
-# and none of ARMHF_NEEDS.
+# PATH, or an absolute path that must exist. Every build compiles against the AOSP
+# headers of the android-*-dev packages; the host builds also link their libraries.
 HOST_NEEDS := \
     cmake=cmake \
     ninja=ninja-build \
@@ -26,14 +26,21 @@ HOST_NEEDS := \
     python3=python3 \
     readelf=binutils \
     /usr/src/googletest/googlemock/CMakeLists.txt=googletest \
-    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-14-dev
+    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-14-dev \
+    /usr/include/android/utils/RefBase.h=android-libutils-dev \
+    /usr/include/android/log/log.h=android-liblog-dev \
+    /usr/include/android/cutils/native_handle.h=android-libcutils-dev
 ARMHF_NEEDS := \
     arm-linux-gnueabihf-g++=g++-arm-linux-gnueabihf \
     qemu-arm=qemu-user \
     /usr/arm-linux-gnueabihf/include/stdio.h=libc6-dev-armhf-cross \
     /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3=libc6-dev-armhf-cross
+# The ARM builds of the AOSP libraries are not installed: the armhf configure step
+# downloads them and unpacks them into its build tree (cmake/fetch-armhf-aosp.sh),
+# which needs dpkg to know the armhf architecture and apt to have its lists.
+ARMHF_PROBE_PACKAGE := android-libutils:armhf
 
-.PHONY: test host asan tsan armhf deps deps-host deps-armhf format format-check clean \
+.PHONY: test host asan tsan armhf deps deps-host deps-armhf deps-armhf-lists format format-check clean \
         demo bench callgrind fuzz
 
 # $(1): probe=package pairs. Installs the missing packages when run as root; otherwise
@@ -72,6 +79,26 @@ if (( $${#missing[@]} != 0 )); then
 fi
 endef
 
+# Makes the armhf packages known to apt, when they are not yet: as root, adds the
+# architecture and updates the lists; otherwise prints the line that does it and fails.
+define add_armhf_lists
+if apt-cache show $(ARMHF_PROBE_PACKAGE) >/dev/null 2>&1; then
+    exit 0
+fi
+echo "== apt knows no $(ARMHF_PROBE_PACKAGE)"
+if [[ "$$(id -u)" != 0 ]]; then
+    echo "== not root, so nothing was changed. Add the armhf package lists as root with:" >&2
+    echo "dpkg --add-architecture armhf && apt-get update" >&2
+    exit 1
+fi
+dpkg --add-architecture armhf
+apt-get update </dev/null
+if ! apt-cache show $(ARMHF_PROBE_PACKAGE) >/dev/null 2>&1; then
+    echo "== still no $(ARMHF_PROBE_PACKAGE) after the update" >&2
+    exit 1
+fi
+endef
+
 # $(1): preset name.
 define run_preset
 started=$$SECONDS
@@ -104,8 +131,11 @@ deps: deps-host deps-armhf
 deps-host:
 	@$(call install_missing,$(HOST_NEEDS))
 
-deps-armhf:
+deps-armhf: deps-armhf-lists
 	@$(call install_missing,$(ARMHF_NEEDS))
+
+deps-armhf-lists:
+	@$(call add_armhf_lists)
 
 # Our C and C++ sources: everything but build trees and git's own files.
 FIND_SOURCES := find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \

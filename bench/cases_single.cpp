@@ -171,6 +171,7 @@ void libraryHandleFrame(benchmark::State& state) {
     android::sp<android::hardware::ICameraClient> deliverer =
         ::client;  // the open connection's client
     native_handle_t* handle = native_handle_create(0, 1);
+    handle->data[0] = 0;  // native_handle_create leaves it undefined
     deliverFrames(state, [&](nsecs_t timestamp) {
         deliverer->recordingFrameHandleCallbackTimestamp(timestamp, handle);
     });

@@ -53,6 +53,7 @@ int runInstructionCount(uint64_t count, const char* onlySection) {
             ::client;  // the open connection's client
         android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
         native_handle_t* handle = native_handle_create(0, 1);
+        handle->data[0] = 0;  // native_handle_create leaves it undefined
         nsecs_t timestamp = 0;
         int floorFrame = 0;
         BareMailbox mailbox;

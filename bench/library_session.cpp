@@ -17,7 +17,7 @@ namespace {
 
 std::atomic<bool> gOpen{false};  // atomic: read by delivering threads of the contention cases
 
-void discardLine(const __android_log_message* /*message*/) {}
+void discardLine(const __android_logger_data* /*data*/, const char* /*message*/) {}
 
 void ignoreFrame(nsecs_t /*timestamp*/, int32_t /*msgType*/,
                  const android::sp<android::IMemory>& /*data*/, void* /*reserved*/) {}

@@ -54,6 +54,7 @@ void deliverHandleFrames(const android::sp<android::hardware::ICameraClient>& de
                          uint64_t count, nsecs_t* timestamp) {
     for (uint64_t i = 0; i < count; ++i) {
         native_handle_t* handle = native_handle_create(0, 1);
+        handle->data[0] = 0;  // native_handle_create leaves it undefined
         deliverer->recordingFrameHandleCallbackTimestamp(++*timestamp, handle);
         native_handle_delete(handle);
     }

@@ -21,7 +21,7 @@
 
 namespace fuzz {
 
-inline void discardLogLine(const __android_log_message* /*message*/) {}
+inline void discardLogLine(const __android_logger_data* /*data*/, const char* /*message*/) {}
 
 // Millions of runs would otherwise spend most of their time writing log lines.
 inline void silenceLog() { __android_log_set_logger(&discardLogLine); }

@@ -53,10 +53,10 @@ public:
     void setJournalLogs(bool on) { mJournalLogs.store(on); }
 
     // The logger installed with __android_log_set_logger; forwards to the active capture.
-    static void dispatch(const __android_log_message* message);
+    static void dispatch(const __android_logger_data* data, const char* message);
 
 private:
-    void append(const __android_log_message* message);
+    void append(const __android_logger_data* data, const char* message);
 
     LogCapture* mPrevious = nullptr;  // the capture to hand back to; under the active lock
     const bool mEcho;

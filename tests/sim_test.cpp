@@ -579,8 +579,10 @@ TEST_F(SimTest, FrameAccountingTellsEachKindOfRelease) {
     camera->releaseRecordingFrame(memory[0]);
     camera->releaseRecordingFrame(sim::makeMemoryFrame(m2));  // the right id, another block
     camera->releaseRecordingFrameHandle(handles[0]);
-    camera->releaseRecordingFrameHandle(handles[0]);  // already handed back: never read
-    native_handle_t* foreign = native_handle_create(0, 2);
+    camera->releaseRecordingFrameHandle(handles[0]);        // already handed back: never read
+    native_handle_t* foreign = native_handle_create(0, 2);  // its integers start undefined
+    foreign->data[0] = 0;
+    foreign->data[1] = 0;
     camera->releaseRecordingFrameHandle(foreign);
     native_handle_delete(foreign);
     EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 0, 2));

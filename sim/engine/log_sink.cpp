@@ -42,9 +42,8 @@ std::string shownLine(int64_t atNs, const std::string& thread, const char* text)
     return std::string(stamp) + "  " + label + " " + text;
 }
 
-void onLogLine(const __android_log_message* message) {
-    if (message == nullptr || message->message == nullptr) return;
-    const char* text = message->message;
+void onLogLine(const __android_logger_data* /*data*/, const char* text) {
+    if (text == nullptr) return;
     const int64_t at = nowNs();
     const int tid = currentTid();
     gLines.fetch_add(1, std::memory_order_relaxed);
@@ -70,7 +69,7 @@ void installLogSink(const LogSinkSettings& settings) {
     __android_log_set_logger(&onLogLine);
 }
 
-void removeLogSink() { __android_log_set_logger(nullptr); }
+void removeLogSink() { __android_log_set_logger(&__android_log_stderr_logger); }
 
 int64_t logLines() { return gLines.load(); }
 int64_t hiddenFrameLines() { return gHiddenFrameLines.load(); }

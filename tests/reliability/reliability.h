@@ -72,7 +72,7 @@ public:
         sWaitFailures.store(0);
         __android_log_set_logger(&CountingLog::count);
     }
-    ~CountingLog() { __android_log_set_logger(nullptr); }
+    ~CountingLog() { __android_log_set_logger(&__android_log_stderr_logger); }
     CountingLog(const CountingLog&) = delete;
     CountingLog& operator=(const CountingLog&) = delete;
 
@@ -80,10 +80,9 @@ public:
     static uint64_t waitFailures() { return sWaitFailures.load(); }
 
 private:
-    static void count(const __android_log_message* message) {
+    static void count(const __android_logger_data* /*data*/, const char* message) {
         sLines.fetch_add(1, std::memory_order_relaxed);
-        if (message->message != nullptr &&
-            std::strncmp(message->message, "Failure in [", 12) == 0) {
+        if (message != nullptr && std::strncmp(message, "Failure in [", 12) == 0) {
             sWaitFailures.fetch_add(1, std::memory_order_relaxed);
         }
     }
