@@ -139,7 +139,7 @@ deps-armhf-lists:
 
 # Our C and C++ sources: everything but build trees and git's own files.
 FIND_SOURCES := find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \
-    -type f \( -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' \) -print0
+    -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' \) -print0
 
 format:
 	@$(FIND_SOURCES) | xargs -0 -r clang-format -i
