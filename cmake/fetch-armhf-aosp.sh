@@ -34,5 +34,6 @@ mkdir -p "$root"
 for deb in "$debs"/*.deb; do
     dpkg-deb -x "$deb" "$root"
 done
-rm -rf "$debs"
+# Only the libraries are used; p7zip's programs and the documentation go.
+rm -rf "$debs" "$root/usr/bin" "$root/usr/share"
 echo "$version" >"$stamp"

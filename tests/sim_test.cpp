@@ -889,4 +889,14 @@ TEST_F(SimTest, LogWaitSeesLinesOfOtherThreads) {
     EXPECT_FALSE(logs().waitFor("never written", std::chrono::milliseconds(1)));
 }
 
+// liblog crashes on the first line written after a null logger was set: the last
+// capture to go hands the log back to liblog's standard-error logger instead.
+TEST(LogCaptureEndTest, LinesAfterTheLastCaptureGoToStandardError) {
+    { sim::LogCapture capture; }
+    ::testing::internal::CaptureStderr();
+    __android_log_print(ANDROID_LOG_ERROR, nullptr, "after the capture");
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(output.find("after the capture"), std::string::npos) << output;
+}
+
 }  // namespace
