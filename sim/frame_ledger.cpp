@@ -31,6 +31,7 @@ void FrameLedger::offerHandle(uint64_t id, native_handle_t* handle) {
         MutexLock lock(mLock);
         mOutstandingHandles.emplace(handle, id);
         mOffered.fetch_add(1);
+        mOfferedHandles.fetch_add(1);
     }
     mChanged.notifyAll();
 }

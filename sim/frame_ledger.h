@@ -55,6 +55,7 @@ public:
 
     FrameCounts counts() const SIM_EXCLUDES(mLock);
     uint64_t offered() const { return mOffered.load(); }
+    uint64_t offeredHandles() const { return mOfferedHandles.load(); }  // of offered()
     uint64_t handedBack() const { return mHandedBack.load(); }
     uint64_t outstanding() const SIM_EXCLUDES(mLock);
 
@@ -90,6 +91,7 @@ private:
 
     // Atomic so tests can read them at any time; changed only under mLock.
     std::atomic<uint64_t> mOffered{0};
+    std::atomic<uint64_t> mOfferedHandles{0};
     std::atomic<uint64_t> mHandedBack{0};
     std::atomic<uint64_t> mHandedBackTwice{0};
     std::atomic<uint64_t> mUnknownReleases{0};

@@ -2,12 +2,56 @@
 // library's worker thread; the state readers on the test thread.
 #include "sim/sim_camera.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "sim/journal.h"
 #include "sim/names.h"
 
 namespace sim {
+namespace {
+
+// "1280x720,640x480" lists "640x480". A camera that lists no sizes takes any.
+bool listsSize(const char* list, const std::string& size) {
+    if (list == nullptr) return true;
+    const std::string text = list;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t comma = std::min(text.find(',', begin), text.size());
+        if (text.compare(begin, comma - begin, size) == 0) return true;
+        begin = comma + 1;
+    }
+    return false;
+}
+
+// "low,high" as two numbers; false when the text is not that.
+bool parseRange(const std::string& text, long* low, long* high) {
+    return std::sscanf(text.c_str(), " %ld , %ld", low, high) == 2;
+}
+
+// "(15000,30000),(30000,30000)" lists "30000,30000". A camera that lists no
+// ranges takes any; a range whose text is no pair of numbers is not listed.
+bool listsRange(const char* list, const std::string& range) {
+    if (list == nullptr) return true;
+    long low = 0;
+    long high = 0;
+    if (!parseRange(range, &low, &high)) return false;
+    const std::string text = list;
+    for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+        const size_t close = text.find(')', open);
+        if (close == std::string::npos) break;
+        long listedLow = 0;
+        long listedHigh = 0;
+        if (parseRange(text.substr(open + 1, close - open - 1), &listedLow, &listedHigh) &&
+            listedLow == low && listedHigh == high) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 using android::sp;
 using android::status_t;
@@ -106,9 +150,14 @@ void SimCamera::stopPreview() {
     mPreviewing = false;
 }
 
+// A camera records only what its preview streams.
 status_t SimCamera::startRecording() {
-    const status_t result =
+    status_t result =
         resultOf(Op::StartRecording, begin(Op::StartRecording, "camera.startRecording"));
+    if (result == android::OK && !mScript->hasForcedResult(Op::StartRecording) && !isPreviewing()) {
+        noteRefusal("startRecording: no preview started");
+        result = android::INVALID_OPERATION;
+    }
     if (result == android::OK) setRecording(true);
     return result;
 }
@@ -154,10 +203,19 @@ String8 SimCamera::getParameters() const {
     return String8(parametersText().c_str());
 }
 
+// A camera takes only the preview sizes and frame-rate ranges it lists, and then
+// keeps its settings as they were.
 status_t SimCamera::setParameters(const String8& params) {
     const bool connected =
         begin(Op::SetParameters, std::string("camera.setParameters(") + params.c_str() + ")");
-    const status_t result = resultOf(Op::SetParameters, connected);
+    status_t result = resultOf(Op::SetParameters, connected);
+    if (result == android::OK && !mScript->hasForcedResult(Op::SetParameters)) {
+        std::string why = unlistedSetting(params);
+        if (!why.empty()) {
+            noteRefusal("setParameters: " + why);
+            result = android::BAD_VALUE;
+        }
+    }
     if (result == android::OK) setParametersText(params.c_str());
     return result;
 }
@@ -172,6 +230,30 @@ status_t SimCamera::sendCommand(int32_t cmd, int32_t arg1, int32_t arg2) {
         mDisplayOrientation = arg1;
     }
     return result;
+}
+
+std::vector<std::string> SimCamera::refusals() const {
+    MutexLock lock(mLock);
+    return mRefusals;
+}
+
+void SimCamera::noteRefusal(std::string why) {
+    MutexLock lock(mLock);
+    mRefusals.push_back(std::move(why));
+}
+
+std::string SimCamera::unlistedSetting(const String8& params) const {
+    const android::CameraParameters wanted(params);
+    const android::CameraParameters own = currentParameters();
+    const char* size = wanted.get("preview-size");
+    if (size != nullptr && !listsSize(own.get("preview-size-values"), size)) {
+        return std::string("preview-size ") + size + " is not listed";
+    }
+    const char* range = wanted.get("preview-fps-range");
+    if (range != nullptr && !listsRange(own.get("preview-fps-range-values"), range)) {
+        return std::string("preview-fps-range ") + range + " is not listed";
+    }
+    return std::string();
 }
 
 sp<ICameraClient> SimCamera::client() const {

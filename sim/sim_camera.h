@@ -24,7 +24,9 @@ namespace sim {
 
 struct FrameConfig {
     int threads = 1;
-    int framesPerSecond = 0;  // per thread; 0 = as fast as the client takes them
+    // Over all threads together: they share one schedule of absolute deadlines and
+    // each takes the next due frame. 0 = as fast as the client takes them.
+    int framesPerSecond = 0;
     FrameKind kind = FrameKind::Memory;
     int maxFrames = 0;  // over all threads of one startFrames(); 0 = unlimited
 };
@@ -72,6 +74,11 @@ public:
     void setParametersText(std::string text) SIM_EXCLUDES(mLock);
     // Camera calls that arrived after disconnect.
     int callsAfterDisconnect() const { return mCallsAfterDisconnect.load(); }
+    // What the camera turned down as a real one does, oldest first: a setParameters
+    // with a preview size or frame-rate range it does not list (BAD_VALUE), a
+    // startRecording without a started preview (INVALID_OPERATION). Each entry
+    // names the call and why, e.g. "setParameters: preview-size 800x600 is not listed".
+    std::vector<std::string> refusals() const SIM_EXCLUDES(mLock);
 
     // Frame delivery. startFrames() replaces any earlier frame threads; the threads
     // deliver only while the camera is connected and recording. stopFrames() joins
@@ -99,10 +106,16 @@ private:
     // The scripted result of a status_t operation, or NO_INIT once disconnected.
     android::status_t resultOf(Op op, bool connected) const;
     void setRecording(bool on) SIM_EXCLUDES(mLock);
+    // Why the camera would turn `params` down; empty when it takes them.
+    std::string unlistedSetting(const android::String8& params) const SIM_EXCLUDES(mLock);
+    void noteRefusal(std::string why) SIM_EXCLUDES(mLock);
 
     void runFrames(int index, FrameConfig config) SIM_EXCLUDES(mLock);
     // Parks until frames may flow; false when the thread is to end.
     bool waitForFlowLocked() SIM_REQUIRES(mLock);
+    // Takes the next frame of the shared schedule; false when it is not due yet,
+    // after waiting for it or for a change of state.
+    bool claimDueFrameLocked(std::chrono::nanoseconds period) SIM_REQUIRES(mLock);
     uint64_t offerFrame(const android::sp<android::hardware::ICameraClient>& client,
                         FrameKind kind);
 
@@ -127,6 +140,8 @@ private:
     bool mFramesStopped SIM_GUARDED_BY(mLock) = false;
     int mFramesIssued SIM_GUARDED_BY(mLock) = 0;  // by the current frame threads
     int mParkedThreads SIM_GUARDED_BY(mLock) = 0;
+    CondVar::Clock::time_point mNextFrameAt SIM_GUARDED_BY(mLock);  // the frame threads' schedule
+    std::vector<std::string> mRefusals SIM_GUARDED_BY(mLock);
 
     Mutex mThreadsLock SIM_ACQUIRED_BEFORE(mLock);  // guards mThreads; test thread
     std::vector<std::thread> mThreads SIM_GUARDED_BY(mThreadsLock);

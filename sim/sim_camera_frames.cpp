@@ -35,6 +35,7 @@ void SimCamera::startFrames(const FrameConfig& config) {
         MutexLock lock(mLock);
         mFramesStopped = false;
         mFramesIssued = 0;
+        mNextFrameAt = CondVar::Clock::now();
     }
     for (int i = 0; i < config.threads; ++i) {
         mThreads.emplace_back([this, i, config] { runFrames(i, config); });
@@ -77,33 +78,44 @@ bool SimCamera::waitForFlowLocked() {
     return !mFramesStopped && mConnected;
 }
 
+// The threads keep one schedule between them, so the camera delivers the rate
+// asked for whatever the number of threads. A frame that comes late does not
+// move the deadlines of the next ones; one later by a whole period or more
+// (after a pause, or behind a slow client) starts the schedule afresh, so the
+// camera never bursts to catch up.
+bool SimCamera::claimDueFrameLocked(std::chrono::nanoseconds period) {
+    if (period.count() == 0) return true;
+    const auto now = CondVar::Clock::now();
+    if (now < mNextFrameAt) {
+        mStateChanged.waitUntil(mLock, mNextFrameAt);
+        return false;  // the state may have changed meanwhile
+    }
+    mNextFrameAt += period;
+    if (mNextFrameAt <= now) mNextFrameAt = now + period;
+    return true;
+}
+
 void SimCamera::runFrames(int index, FrameConfig config) {
     setThreadName("frames-" + std::to_string(index + 1));
     const auto period = config.framesPerSecond > 0
                             ? std::chrono::nanoseconds(1000000000LL / config.framesPerSecond)
                             : std::chrono::nanoseconds(0);
-    auto next = CondVar::Clock::now();
-    bool memoryNext = config.kind != FrameKind::Handle;
     for (;;) {
         sp<ICameraClient> client;
+        FrameKind kind = config.kind;
         {
             MutexLock lock(mLock);
             if (!waitForFlowLocked()) return;
             if (config.maxFrames > 0 && mFramesIssued >= config.maxFrames) return;
-            if (CondVar::Clock::now() < next) {
-                mStateChanged.waitUntil(mLock, next);
-                continue;  // recheck the state after the pause
+            if (!claimDueFrameLocked(period)) continue;
+            // Both kinds: memory and handle frames in turn, over all threads.
+            if (kind == FrameKind::Both) {
+                kind = mFramesIssued % 2 == 0 ? FrameKind::Memory : FrameKind::Handle;
             }
             ++mFramesIssued;
             client = mClient;
         }
-        FrameKind kind = config.kind;
-        if (kind == FrameKind::Both) {
-            kind = memoryNext ? FrameKind::Memory : FrameKind::Handle;
-            memoryNext = !memoryNext;
-        }
         offerFrame(client, kind);
-        next = std::max(next + period, CondVar::Clock::now());
     }
 }
 

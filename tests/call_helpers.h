@@ -88,10 +88,13 @@ protected:
         ASSERT_NE(nullptr, camera());
     }
 
-    // Opens, binds a surface and starts recording, so frames reach the engine.
+    // Opens, binds a surface, starts the preview and then recording, so frames
+    // reach the engine (a camera records only while its preview runs).
     void openAndRecord() {
         ASSERT_NO_FATAL_FAILURE(openCamera());
         ASSERT_EQ(0, surface_.bind());
+        ASSERT_EQ(0, startCameraPreview());
+        ASSERT_TRUE(camera()->isPreviewing());
         ASSERT_EQ(0, startCameraRecording());
         ASSERT_TRUE(camera()->isRecording());
     }

@@ -15,6 +15,7 @@ class RecordingTest : public CallTest {};
 
 TEST_F(RecordingTest, AStartBeforeTheSurfaceWaitsAndTheSurfaceStartsIt) {
     ASSERT_NO_FATAL_FAILURE(openCamera());
+    ASSERT_EQ(0, startCameraPreview());  // waits for the surface too
     sim::journal().clear();
     logs().clear();
 
@@ -28,14 +29,16 @@ TEST_F(RecordingTest, AStartBeforeTheSurfaceWaitsAndTheSurfaceStartsIt) {
     EXPECT_EQ(1, startRecordingCalled.load());
 
     EXPECT_EQ(0, surface_.bind());
-    EXPECT_JOURNAL_ORDER("camera.setPreviewTarget(P1)", "camera.setVideoBufferMode(1)",
-                         "camera.startRecording", "camera.recordingEnabled");
+    EXPECT_JOURNAL_ORDER("camera.setPreviewTarget(P1)", "camera.startPreview",
+                         "camera.setVideoBufferMode(1)", "camera.startRecording",
+                         "camera.recordingEnabled");
     EXPECT_TRUE(camera()->isRecording());
 }
 
 TEST_F(RecordingTest, AStartWithTheSurfaceMakesTheThreeCallsEachFollowedByItsLine) {
     ASSERT_NO_FATAL_FAILURE(openCamera());
     ASSERT_EQ(0, surface_.bind());
+    ASSERT_EQ(0, startCameraPreview());
     sim::journal().clear();
     logs().setJournalLogs(true);
 
@@ -58,6 +61,21 @@ TEST_F(RecordingTest, ACameraThatRefusesToRecordStillLeavesTheStartRecorded) {
     EXPECT_EQ(0, startCameraRecording());
     EXPECT_TRUE(logs().contains("cameraHandleLoop::startCameraRecording startRecording : " +
                                 std::to_string(android::INVALID_OPERATION)));
+    EXPECT_EQ(1, startRecordingCalled.load());
+}
+
+// The camera, not the library, insists on a running preview: the library still
+// asks it to record, logs its refusal and reports the start as done.
+TEST_F(RecordingTest, ARecordingStartWithoutAPreviewIsRefusedByTheCamera) {
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    ASSERT_EQ(0, surface_.bind());
+    EXPECT_EQ(0, startCameraRecording());
+    EXPECT_LOG_ORDER("cameraHandleLoop::startCameraRecording startRecording : " +
+                         std::to_string(android::INVALID_OPERATION),
+                     "cameraHandleLoop::startCameraRecording recordingEnabled : 0",
+                     "cameraHandleLoop::startRecordingInternal <");
+    EXPECT_FALSE(camera()->isRecording());
+    EXPECT_EQ(std::vector<std::string>{"startRecording: no preview started"}, camera()->refusals());
     EXPECT_EQ(1, startRecordingCalled.load());
 }
 

@@ -438,7 +438,11 @@ TEST_F(SimTest, ScriptedCameraResultsLeaveTheStateAlone) {
     const CameraResultCase cases[] = {
         {"startPreview", Op::StartPreview, [](SimCamera& c) { return c.startPreview(); },
          [](SimCamera& c) { return !c.isPreviewing(); }},
-        {"startRecording", Op::StartRecording, [](SimCamera& c) { return c.startRecording(); },
+        {"startRecording", Op::StartRecording,
+         [](SimCamera& c) {
+             c.startPreview();  // a camera records only while it previews
+             return c.startRecording();
+         },
          [](SimCamera& c) { return !c.isRecording(); }},
         {"setParameters", Op::SetParameters,
          [](SimCamera& c) { return c.setParameters(android::String8("zoom=3")); },
@@ -469,6 +473,7 @@ TEST_F(SimTest, ScriptedCameraResultsLeaveTheStateAlone) {
 
 TEST_F(SimTest, ScriptedRecordingEnabledAndDisconnect) {
     sp<SimCamera> camera = connect(client_);
+    ASSERT_EQ(camera->startPreview(), android::OK);
     ASSERT_EQ(camera->startRecording(), android::OK);
     script().failWith(Op::RecordingEnabled, android::UNKNOWN_ERROR);
     EXPECT_FALSE(camera->recordingEnabled());
@@ -477,6 +482,53 @@ TEST_F(SimTest, ScriptedRecordingEnabledAndDisconnect) {
     script().failWith(Op::Disconnect, Status::fromExceptionCode(Status::EX_ILLEGAL_STATE));
     EXPECT_EQ(camera->disconnect().exceptionCode(), Status::EX_ILLEGAL_STATE);
     EXPECT_FALSE(camera->isConnected());  // a failing disconnect still lets go
+}
+
+// The default camera lists 1280x720, 640x480 and 320x240, and the ranges
+// (15000,15000), (15000,30000) and (30000,30000).
+TEST_F(SimTest, CameraTakesOnlyThePreviewSizesAndRangesItLists) {
+    struct ListedCase {
+        const char* parameters;
+        android::status_t result;
+        const char* refusal;  // null when taken
+    };
+    const ListedCase cases[] = {
+        {"preview-size=640x480;preview-fps-range=30000,30000", android::OK, nullptr},
+        {"preview-size=320x240", android::OK, nullptr},
+        {"zoom=3", android::OK, nullptr},
+        {"preview-size=800x600", android::BAD_VALUE,
+         "setParameters: preview-size 800x600 is not listed"},
+        {"preview-size=640x48", android::BAD_VALUE,
+         "setParameters: preview-size 640x48 is not listed"},
+        {"preview-size=640x480;preview-fps-range=20000,30000", android::BAD_VALUE,
+         "setParameters: preview-fps-range 20000,30000 is not listed"},
+        {"preview-fps-range=15000", android::BAD_VALUE,
+         "setParameters: preview-fps-range 15000 is not listed"},
+    };
+    for (const ListedCase& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        sp<SimCamera> camera = connect(client_);
+        EXPECT_EQ(camera->setParameters(android::String8(c.parameters)), c.result);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(camera->parametersText(), c.parameters);
+            EXPECT_TRUE(camera->refusals().empty());
+        } else {
+            EXPECT_EQ(camera->parametersText(), sim::defaultParameters());
+            EXPECT_EQ(camera->refusals(), std::vector<std::string>{c.refusal});
+        }
+    }
+}
+
+TEST_F(SimTest, CameraRecordsOnlyWhileItPreviews) {
+    sp<SimCamera> camera = connect(client_);
+    EXPECT_EQ(camera->startRecording(), android::INVALID_OPERATION);
+    EXPECT_FALSE(camera->isRecording());
+    EXPECT_EQ(camera->refusals(), std::vector<std::string>{"startRecording: no preview started"});
+
+    ASSERT_EQ(camera->startPreview(), android::OK);
+    EXPECT_EQ(camera->startRecording(), android::OK);
+    EXPECT_TRUE(camera->isRecording());
+    EXPECT_EQ(camera->refusals().size(), 1u);
 }
 
 enum class DelayEnd { Lift, Clear, Interrupt, Shutdown };
@@ -627,6 +679,7 @@ TEST_F(SimTest, FrameThreadsDeliverOnlyWhileRecording) {
     ASSERT_TRUE(camera->waitUntilParked(3, kWait));
     EXPECT_EQ(camera->frames().offered, 0u);
 
+    ASSERT_EQ(camera->startPreview(), android::OK);
     ASSERT_EQ(camera->startRecording(), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilOffered(60, kWait));
     camera->stopRecording();
@@ -662,6 +715,7 @@ TEST_F(SimTest, FrameThreadsStopAtMaxFramesOfEachKind) {
         sp<TestClient> client = new TestClient();
         sp<SimCamera> camera = connect(client);
         client->handBackTo(camera.get());
+        ASSERT_EQ(camera->startPreview(), android::OK);
         ASSERT_EQ(camera->startRecording(), android::OK);
         camera->startFrames(FrameConfig{2, 0, c.kind, 10});
         ASSERT_TRUE(camera->ledger().waitUntilHandedBack(10, kWait));
@@ -676,6 +730,7 @@ TEST_F(SimTest, DisconnectEndsFrameDeliveryAndLetsTheClientGo) {
     sp<SimCamera> camera = connect(client_);
     client_->handBackTo(camera.get());
     camera->startFrames(FrameConfig{2, 0, FrameKind::Memory, 0});
+    ASSERT_EQ(camera->startPreview(), android::OK);
     ASSERT_EQ(camera->startRecording(), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
 
@@ -693,6 +748,7 @@ TEST_F(SimTest, DestroyingTheCameraJoinsItsFrameThreads) {
     sp<SimCamera> camera =
         new SimCamera(0, sim::defaultDevice()[0], client_, std::make_shared<sim::Script>());
     camera->startFrames(FrameConfig{2, 0, FrameKind::Both, 0});
+    ASSERT_EQ(camera->startPreview(), android::OK);
     ASSERT_EQ(camera->startRecording(), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
     EXPECT_GE(camera->frames().outstanding, 20u);
@@ -709,6 +765,7 @@ TEST_F(SimTest, FrameThreadMayStopTheFramesItself) {
         if (stopsOnFrameThreads.fetch_add(1) == 0) camera->stopFrames();
     });
     camera->startFrames(FrameConfig{1, 0, FrameKind::Memory, 0});
+    ASSERT_EQ(camera->startPreview(), android::OK);
     ASSERT_EQ(camera->startRecording(), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilHandedBack(1, kWait));
     camera->stopFrames();  // joins the thread that stopped itself

@@ -229,7 +229,7 @@ private:
         sim::FrameConfig frames;
         frames.threads = mOptions.deliveryThreads;
         // The camera delivers at the rate the preview was set to, over all its threads.
-        frames.framesPerSecond = std::max(1, mReport.fpsSettled / mOptions.deliveryThreads);
+        frames.framesPerSecond = mReport.fpsSettled;
         frames.kind = mOptions.frames;
         mCamera->startFrames(frames);  // the threads wait until recording starts
         if (!expectZero("startCameraRecording", invoke("startCameraRecording", [&] {
