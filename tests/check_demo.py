@@ -10,13 +10,23 @@
       with the engine, worker and delivery tracks and their slices.
   check_demo.py failure --demo PATH
       A failing library call ends the demo with a clear message and a non-zero status,
-      and so does a bad command line.
+      and so do a bad command line (the message gives the values allowed) and a trace
+      file that cannot be written (refused before the call).
+  check_demo.py interrupt --demo PATH
+      SIGINT or SIGTERM during the recording ends the call cleanly: exit 130, recording
+      and preview stopped and the camera released (the log and the summary show it), the
+      summary printed and the trace written.
+  check_demo.py camera --demo PATH
+      The simulated camera as the demo shows it: many delivery threads deliver the rate
+      asked for in total, and a preview size the camera does not list is turned down,
+      which the summary reports.
 """
 
 import argparse
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -78,6 +88,21 @@ def summary_counts(stdout):
     return [int(n) for n in match.groups()]
 
 
+def kind_counts(stdout):
+    """The per-kind lines of a --frames both run: {kind: [offered, delivered, handed back]}."""
+    counts = {}
+    for kind, *numbers in re.findall(r"^  (memory|handle)\s+offered (\d+), delivered (\d+), "
+                                     r"handed back (\d+)$", stdout, flags=re.M):
+        counts[kind] = [int(n) for n in numbers]
+    return counts
+
+
+def delivered_rate(stdout):
+    match = re.search(r"^recording\s+.*, (\d+\.\d) fps delivered$", stdout, flags=re.M)
+    expect(match, "no recording line in the summary:\n" + stdout)
+    return float(match.group(1))
+
+
 def tracks_of(events):
     names = {}
     for event in events:
@@ -128,7 +153,9 @@ def check_trace(path, delivered):
         return [e for e in by_track.get(track, [])
                 if e["ph"] == "X" and (category is None or e["cat"] == category)]
 
-    for track in by_track:
+    for track, track_events in by_track.items():
+        times = [e["ts"] for e in track_events]
+        expect(times == sorted(times), "the events of %s are not in time order" % track)
         check_nesting([(e["ts"], e["ts"] + e["dur"], e["name"]) for e in slices(track)], track)
 
     commands = [e["name"] for e in slices("engine", "command")]
@@ -169,6 +196,12 @@ def check_call(args):
             expect(re.search(r"^  " + re.escape(call) + r"\s+-?\d+\s+\d+\.\d+ ms$", stdout,
                              flags=re.M), "the summary lacks the time of %s" % call)
         expect("result      the call went through" in stdout, "no result line")
+        kinds = kind_counts(stdout)
+        expect(sorted(kinds) == ["handle", "memory"], "no count of each kind:\n" + stdout)
+        expect(all(kinds[kind][0] > 0 and kinds[kind][1] == kinds[kind][2] for kind in kinds),
+               "a kind was never offered or not all its frames came back: %s" % kinds)
+        expect([sum(kinds[kind][i] for kind in kinds) for i in range(3)]
+               == [offered, delivered, handed_back], "the kinds do not add up: %s" % kinds)
         check_trace(trace, delivered)
 
 
@@ -179,23 +212,109 @@ def check_failure(args):
            "no clear message for a failed open:\n" + stderr)
     expect("FAILED: cameraOpen(1) returned -1" in stdout, "the summary does not say it failed")
 
-    status, _, stderr = run([args.demo, "--fps", "0"])
-    expect(status == 2, "a bad option exited with %d" % status)
-    expect("bad value for --fps" in stderr, "no clear message for a bad option:\n" + stderr)
+    for option, value, allowed in (("--fps", "0", "1 to 240"), ("--seconds", "3601", "up to 3600"),
+                                   ("--delivery-threads", "17", "1 to 16"),
+                                   ("--size", "8193x480", "each from 1 to 8192")):
+        status, _, stderr = run([args.demo, option, value])
+        expect(status == 2, "%s %s exited with %d" % (option, value, status))
+        expect("bad value for %s: %s (" % (option, value) in stderr and allowed in stderr,
+               "no clear message for %s %s:\n%s" % (option, value, stderr))
+
+    with tempfile.TemporaryDirectory() as directory:
+        trace = os.path.join(directory, "missing", "call.json")
+        status, stdout, stderr = run([args.demo, "--trace", trace])
+        expect(status == 2, "an unwritable trace exited with %d" % status)
+        expect("pellex-demo: cannot write the trace to %s: " % trace in stderr,
+               "no clear message for an unwritable trace:\n" + stderr)
+        expect(stdout == "", "the call was made all the same:\n" + stdout)
 
     status, _, stderr = run([args.demo, "--library", "/nonexistent/lib-pellex.so"])
     expect(status == 3, "a missing library exited with %d" % status)
     expect("cannot load /nonexistent/lib-pellex.so" in stderr, "no clear message:\n" + stderr)
 
 
+def wait_for_line(process, pattern, lines):
+    """Reads the demo's standard output into `lines` until a line matches `pattern`."""
+    for line in process.stdout:
+        lines.append(line)
+        if re.search(pattern, line):
+            return True
+    return False
+
+
+def check_interrupt(args):
+    for sent in (signal.SIGINT, signal.SIGTERM):
+        with tempfile.TemporaryDirectory() as directory:
+            trace = os.path.join(directory, "call.json")
+            process = subprocess.Popen([args.demo, "--seconds", "60", "--frame-log", "--trace",
+                                        trace],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+            lines = []
+            try:
+                recording = (wait_for_line(process, r"pellex::startCameraRecording<$", lines) and
+                             wait_for_line(process, r"executeCommand 13$", lines))
+                expect(recording, "the demo ended before a frame came:\n" + "".join(lines))
+                process.send_signal(sent)
+                stdout, stderr = process.communicate(timeout=TIMEOUT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.communicate()
+            stdout = "".join(lines) + stdout
+            name = sent.name
+            expect(process.returncode == 130,
+                   "after %s the demo exited with %d:\n%s\n%s"
+                   % (name, process.returncode, stdout, stderr))
+            for line in ("pellex::stopCameraRecording <", "pellex::stopCameraPreview<",
+                         "pellex::cameraRelease <"):
+                expect(re.search(r"^\s+\d+\.\d+\s+\S+\s+" + re.escape(line) + "$", stdout,
+                                 flags=re.M), "after %s the log lacks %r" % (name, line))
+            for call in ("stopCameraRecording", "stopCameraPreview", "cameraRelease"):
+                expect(re.search(r"^  " + re.escape(call) + r"\s+0\s+\d+\.\d+ ms$", stdout,
+                                 flags=re.M), "after %s the summary lacks %s" % (name, call))
+            expect(re.search(r"^recording\s+\d+\.\d+ s \(cut short\)", stdout, flags=re.M),
+                   "the summary does not say the recording was cut short:\n" + stdout)
+            _, delivered, handed_back, _ = summary_counts(stdout)
+            expect(0 < delivered == handed_back, "%d delivered, %d handed back after %s"
+                   % (delivered, handed_back, name))
+            expect("result      interrupted by %s while recording; ended cleanly" % name in stdout,
+                   "no result line for %s:\n%s" % (name, stdout))
+            expect(re.search(r"^trace\s+" + re.escape(trace), stdout, flags=re.M),
+                   "the summary does not name the trace")
+            with open(trace) as file:
+                events = json.load(file)["traceEvents"]
+            names = [e["name"] for e in events if e.get("cat") == "command"]
+            expect(names[-3:] == ["stopCameraRecording", "stopCameraPreview", "cameraRelease"],
+                   "the trace does not end with the clean end of the call: %s" % names)
+
+
+def check_camera(args):
+    # Sixteen threads share the camera's schedule: together they deliver the rate asked.
+    status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "2", "--fps", "30",
+                                  "--delivery-threads", "16"])
+    expect(status == 0, "the demo exited with %d:\n%s\n%s" % (status, stdout, stderr))
+    rate = delivered_rate(stdout)
+    expect(27 <= rate <= 31.5, "16 delivery threads delivered %.1f fps for 30" % rate)
+
+    status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "1", "--size", "800x600"])
+    expect(status == 0, "the demo exited with %d:\n%s\n%s" % (status, stdout, stderr))
+    expect("640x480 (asked for 800x600)" in stdout, "the preview line hides the refusal:\n" + stdout)
+    expect(re.search(r"^refused\s+setParameters: preview-size 800x600 is not listed$", stdout,
+                     flags=re.M), "the summary does not show the refusal:\n" + stdout)
+    expect("the library does not check that answer and went on" in stdout,
+           "the summary does not say what the library did:\n" + stdout)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=("linkage", "call", "failure"))
+    parser.add_argument("check", choices=("linkage", "call", "failure", "interrupt", "camera"))
     parser.add_argument("--demo", required=True)
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--platform-soname", default="libpellex_platform.so")
     args = parser.parse_args()
-    checks = {"linkage": check_linkage, "call": check_call, "failure": check_failure}
+    checks = {"linkage": check_linkage, "call": check_call, "failure": check_failure,
+              "interrupt": check_interrupt, "camera": check_camera}
     try:
         checks[args.check](args)
     except Failure as failure:

@@ -4,7 +4,6 @@
 #include <cutils/properties.h>
 #include <gui/IGraphicBufferProducer.h>
 #include <gui/Surface.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "console.h"
 #include "device.h"
 #include "engine.h"
+#include "interrupt.h"
 #include "jni_env.h"
 #include "log_sink.h"
 #include "sim/sim_camera_service.h"
@@ -25,6 +25,10 @@ namespace demo {
 namespace {
 
 constexpr int kSlowMs = 6000;  // longer than the library's five-second wait
+
+std::string textOr(const char* text, const char* otherwise) {
+    return text != nullptr ? text : otherwise;
+}
 
 std::string openFailure(int32_t result) {
     switch (result) {
@@ -118,9 +122,24 @@ private:
         }
     }
 
+    // The steps up to the recording stop as long as no signal asks the call to
+    // end; then the end of the call, whenever the camera was opened.
     bool script() {
-        return registerEngine() && open() && bindSurface() && orient() && settings() && preview() &&
-               record() && stop() && release();
+        using Step = bool (Call::*)();
+        static constexpr Step kSteps[] = {
+            &Call::registerEngine, &Call::open,    &Call::bindSurface, &Call::orient,
+            &Call::settings,       &Call::preview, &Call::record};
+        for (Step step : kSteps) {
+            if (noteInterrupt()) break;
+            if (!(this->*step)()) return false;
+        }
+        if (!mReport.opened) return true;
+        return stop() && release();
+    }
+
+    bool noteInterrupt() {
+        if (mReport.interruptSignal == 0) mReport.interruptSignal = interruptSignal();
+        return mReport.interruptSignal != 0;
     }
 
     bool registerEngine() {
@@ -213,6 +232,9 @@ private:
         mReport.fpsRange = configure->fpsRange;
         mReport.offsetStored = mLib.previewRotationOffset->load();
         mReport.transform = mLib.previewTransform->load();
+        const android::CameraParameters running = mCamera->currentParameters();
+        mReport.cameraSize = textOr(running.get("preview-size"), "none");
+        mReport.cameraRange = textOr(running.get("preview-fps-range"), "none");
         if (!mCamera->isPreviewing()) return fail("startCameraPreview did not start the preview");
         if (configure->event.facing != mReport.facing ||
             configure->event.fps != mReport.fpsSettled) {
@@ -252,7 +274,7 @@ private:
     }
 
     // Lets the frames flow for `seconds`, zooming half-way, with a live
-    // progress line on a terminal.
+    // progress line on a terminal; a signal ends it early.
     bool recordFor(double seconds) {
         const int64_t length = static_cast<int64_t>(seconds * 1e9);
         bool zoomed = false;
@@ -267,8 +289,10 @@ private:
                 if (!ok) break;
             }
             const int64_t left = (zoomed ? length : length / 2) - elapsed;
-            usleep(static_cast<useconds_t>(
-                std::max<int64_t>(1, std::min<int64_t>(left, 100000000) / 1000)));
+            if (sleepUnlessInterrupted(std::min<int64_t>(left, 100000000))) {
+                mReport.interruptedRecording = noteInterrupt();
+                break;
+            }
         }
         console().endProgress();
         return ok;
@@ -328,6 +352,8 @@ private:
         if (mCamera != nullptr) {
             mCamera->stopFrames();
             mReport.frames = mCamera->frames();
+            mReport.offeredHandles = mCamera->ledger().offeredHandles();
+            mReport.refusals = mCamera->refusals();
         }
         if (mService != nullptr) {
             mService->shutdown();

@@ -38,16 +38,25 @@ struct CallReport {
     int32_t zoomSupported = 0;
     int32_t maxZoom = 0;
     int32_t zoomSet = 0;
+    std::string cameraSize;   // "preview-size" the camera runs with after the preview start
+    std::string cameraRange;  // "preview-fps-range" the camera runs with
     int64_t recordStartNs = 0;
     int64_t recordEndNs = 0;
+    int interruptSignal = 0;            // the signal that ended the call early, or 0
+    bool interruptedRecording = false;  // it came while the camera recorded
+    // What the camera turned down, as SimCamera::refusals() words it.
+    std::vector<std::string> refusals;
     std::vector<ExportedCall> calls;
     std::vector<std::string> jniCalls;
     int jniLocalReferencesLeft = 0;
     sim::FrameCounts frames;
+    uint64_t offeredHandles = 0;  // of frames.offered
 };
 
 // Makes the call described by `options` with `library`; never throws. The
-// returned report says how far it got and why it stopped, if it did.
+// returned report says how far it got and why it stopped, if it did. A SIGINT
+// or SIGTERM (interrupt.h) cuts the recording short, or skips the steps not yet
+// made, and the call ends as usual: recording and preview stopped, camera released.
 CallReport makeCall(const Options& options, const PellexLibrary& library);
 
 }  // namespace demo

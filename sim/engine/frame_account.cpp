@@ -40,7 +40,7 @@ std::map<uint64_t, HandBack> handBacksFromJournal() {
 }  // namespace
 
 FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
-                           const sim::FrameCounts& counts) {
+                           const sim::FrameCounts& counts, uint64_t offeredHandles) {
     FrameAccount account;
     account.offered = counts.offered;
     account.handedBack = counts.handedBack;
@@ -49,16 +49,29 @@ FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
     account.releasedAfterDisconnect = counts.releasedAfterDisconnect;
     account.delivered = delivered.size();
     account.dropped = counts.offered > delivered.size() ? counts.offered - delivered.size() : 0;
+    account.handle.offered = std::min(offeredHandles, counts.offered);
+    account.memory.offered = counts.offered - account.handle.offered;
     account.handBacks = handBacksFromJournal();
+    int64_t firstOffer = delivered.empty() ? 0 : delivered.front().offeredNs;
+    int64_t lastOffer = firstOffer;
     for (const FrameRecord& frame : delivered) {
+        firstOffer = std::min(firstOffer, frame.offeredNs);
+        lastOffer = std::max(lastOffer, frame.offeredNs);
+        KindCount& kind = frame.handle ? account.handle : account.memory;
+        ++kind.delivered;
         auto found = account.handBacks.find(frame.id);
         if (found == account.handBacks.end()) {
             ++account.deliveredNotHandedBack;
             continue;
         }
+        ++kind.handedBack;
         account.latenciesNs.push_back(found->second.atNs - frame.offeredNs);
     }
     std::sort(account.latenciesNs.begin(), account.latenciesNs.end());
+    if (delivered.size() >= 2 && lastOffer > firstOffer) {
+        account.deliveredPerSecond = static_cast<double>(delivered.size() - 1) * 1e9 /
+                                     static_cast<double>(lastOffer - firstOffer);
+    }
     return account;
 }
 

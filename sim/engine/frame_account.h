@@ -17,6 +17,13 @@ struct HandBack {
     int simThread;  // the simulator's number of the thread that handed it back
 };
 
+// The account of one kind of frame.
+struct KindCount {
+    uint64_t offered = 0;
+    uint64_t delivered = 0;
+    uint64_t handedBack = 0;  // of those delivered
+};
+
 struct FrameAccount {
     uint64_t offered = 0;
     uint64_t delivered = 0;
@@ -27,13 +34,19 @@ struct FrameAccount {
     uint64_t unknownReleases = 0;
     uint64_t releasedAfterDisconnect = 0;
     int maxConcurrentFrames = 0;
+    KindCount memory;
+    KindCount handle;
+    // The rate the engine got them at: frames per second between the camera's
+    // offers of the first and the last delivered frame; 0 for fewer than two.
+    double deliveredPerSecond = 0;
     // Offer to hand-back, in nanoseconds, of every delivered frame handed back; sorted.
     std::vector<int64_t> latenciesNs;
     std::map<uint64_t, HandBack> handBacks;  // by frame id
 };
 
+// `offeredHandles` is the camera's count of handle frames among counts.offered.
 FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
-                           const sim::FrameCounts& counts);
+                           const sim::FrameCounts& counts, uint64_t offeredHandles);
 
 // The value below which `fraction` of the sorted values lie; 0 for none.
 int64_t percentile(const std::vector<int64_t>& sorted, double fraction);

@@ -1,7 +1,8 @@
 // pellex-demo: the engine simulator. It loads lib-pellex.so as an IMS
 // video-telephony engine does, makes one video call against the simulated
 // camera service, prints the library's log and a summary, and can write the
-// call as a trace file. The main thread is the engine's thread.
+// call as a trace file. The main thread is the engine's thread. Ctrl-C or
+// SIGTERM ends the call cleanly and exits with 130.
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "console.h"
 #include "engine.h"
 #include "frame_account.h"
+#include "interrupt.h"
 #include "library.h"
 #include "log_sink.h"
 #include "options.h"
@@ -25,6 +27,7 @@ using namespace demo;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoLibrary = 3;
+constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
 // A worker the library gave up on may still be finishing (an open that timed
 // out); it must be gone before the library's code is unloaded.
@@ -77,6 +80,16 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // Refused before the call, so a long call is not made for a trace it cannot keep.
+    if (!options.tracePath.empty() && !canWriteTrace(options.tracePath, &error)) {
+        std::fprintf(stderr, "pellex-demo: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (!installInterruptHandlers()) {
+        std::fprintf(stderr, "pellex-demo: cannot handle SIGINT and SIGTERM\n");
+        return kExitFailed;
+    }
+
     const int64_t start = nowNs();
     sim::setThreadName("engine");
     threadBook().noteSelf(Role::Engine);
@@ -94,7 +107,8 @@ int main(int argc, char** argv) {
     waitForWorkers();
     unloadLibrary(&library);
 
-    const FrameAccount frames = accountFrames(engine().frames(), report.frames);
+    const FrameAccount frames =
+        accountFrames(engine().frames(), report.frames, report.offeredHandles);
     if (report.failure.empty()) report.failure = frameFailure(frames);
 
     std::string traceLine;
@@ -112,7 +126,7 @@ int main(int argc, char** argv) {
 
     if (!report.failure.empty()) {
         std::fprintf(stderr, "pellex-demo: %s\n", report.failure.c_str());
-        return kExitFailed;
     }
-    return 0;
+    if (interruptSignal() != 0) return kExitInterrupted;
+    return report.failure.empty() ? 0 : kExitFailed;
 }

@@ -127,6 +127,33 @@ const char* optionName(const option* options, int code) {
     return "?";
 }
 
+// What an option takes, for the message about a bad value; the usage text says the same.
+const char* allowedValues(int code) {
+    switch (code) {
+        case 'c':
+            return "a whole number from -1000 to 1000";
+        case kRotation:
+        case kOffset:
+            return "whole degrees from -100000 to 100000";
+        case kSize:
+            return "WxH, each from 1 to 8192";
+        case kFps:
+            return "a whole number from 1 to 240";
+        case kSeconds:
+            return "more than 0 and up to 3600";
+        case kBackCamera:
+            return "up to 91 characters";
+        case kFrames:
+            return "memory, handle or both";
+        case kDeliveryThreads:
+            return "a whole number from 1 to 16";
+        case kFault:
+            return "none, no-service, no-camera, slow-open or slow-preview";
+        default:
+            return "not empty";
+    }
+}
+
 }  // namespace
 
 ParseResult parseOptions(int argc, char** argv, Options* options, std::string* error) {
@@ -166,7 +193,8 @@ ParseResult parseOptions(int argc, char** argv, Options* options, std::string* e
         }
         if (!applyOption(code, optarg, options)) {
             *error = std::string("bad value for --") + optionName(kOptions, code) +
-                     (optarg != nullptr ? std::string(": ") + optarg : std::string());
+                     (optarg != nullptr ? std::string(": ") + optarg : std::string()) + " (" +
+                     allowedValues(code) + ")";
             return ParseResult::Error;
         }
     }
@@ -184,30 +212,42 @@ std::string usage(const char* program) {
            "lib-pellex.so, makes one call through its exported interface and prints the\n"
            "library's log and a summary.\n"
            "\n"
-           "  -c, --camera N         camera index given to cameraOpen: 0 back, 1 front (1)\n"
-           "      --rotation DEG     display rotation given to setPreviewDisplayOrientation (0)\n"
-           "      --offset DEG       rotation offset the engine stores when the library\n"
-           "                         sends the preview configuration event (90)\n"
-           "      --size WxH         frame size given to setCameraParameter (640x480)\n"
-           "      --fps N            frame rate given to setCameraParameter (30)\n"
-           "      --seconds S        how long the call records (3)\n"
-           "      --back-camera V    set persist.radio.ims.backcamera to V before\n"
-           "                         registerCallbacks; \"1\" makes every open use camera 0\n"
-           "      --frames KIND      recording frames as memory, handle or both (memory)\n"
+           "  -c, --camera N         camera index given to cameraOpen: 0 back, 1 front;\n"
+           "                         -1000 to 1000, so a wrong index can be tried (1)\n"
+           "      --rotation DEG     display rotation given to setPreviewDisplayOrientation;\n"
+           "                         -100000 to 100000 (0)\n"
+           "      --offset DEG       rotation offset the engine stores when the library sends\n"
+           "                         the preview configuration event; -100000 to 100000 (90)\n"
+           "      --size WxH         frame size given to setCameraParameter; each side 1 to\n"
+           "                         8192 (640x480). The camera lists 1920x1080, 1280x720,\n"
+           "                         640x480, 352x288, 320x240 and 176x144 and turns others down\n"
+           "      --fps N            frame rate given to setCameraParameter; 1 to 240 (30)\n"
+           "      --seconds S        how long the call records; more than 0, up to 3600 (3)\n"
+           "      --back-camera V    set persist.radio.ims.backcamera to V (up to 91\n"
+           "                         characters) before registerCallbacks; \"1\" makes every\n"
+           "                         open use camera 0 (not set)\n"
+           "      --frames KIND      recording frames as memory, handle or both; both: the\n"
+           "                         camera offers memory and handle frames in turn (memory)\n"
            "      --delivery-threads N\n"
-           "                         camera threads delivering frames at once (1)\n"
-           "      --trace FILE       write the call as a Chrome trace-event JSON file\n"
-           "                         (opens in Perfetto and chrome://tracing)\n"
-           "      --fault KIND       make the simulated device fail: no-service, no-camera,\n"
-           "                         slow-open or slow-preview\n"
+           "                         camera threads delivering frames, 1 to 16; together they\n"
+           "                         deliver the preview's rate (1)\n"
+           "      --trace FILE       write the call as a Chrome trace-event JSON file (opens\n"
+           "                         in Perfetto and chrome://tracing); checked before the call\n"
+           "      --fault KIND       make the simulated device fail: none, no-service,\n"
+           "                         no-camera, slow-open or slow-preview (none)\n"
            "      --library PATH     the lib-pellex.so to load (the one built with this program)\n"
            "      --frame-log        also print the log line each frame writes\n"
            "  -q, --quiet            print none of the library's log lines\n"
            "  -h, --help             this text\n"
            "\n"
+           "Ctrl-C (SIGINT) or SIGTERM during the call ends it cleanly: recording and\n"
+           "preview stopped, camera released, summary and trace written; a second one ends\n"
+           "the program at once.\n"
+           "\n"
            "Exit status: 0 when the call went through and every delivered frame was handed\n"
-           "back; 1 when a library call failed or timed out; 2 for a bad command line; 3\n"
-           "when the library could not be loaded.\n";
+           "back; 1 when a library call failed or timed out; 2 for a bad command line or a\n"
+           "trace file that cannot be written; 3 when the library could not be loaded; 130\n"
+           "when a signal ended the call.\n";
 }
 
 const char* frameKindName(sim::FrameKind kind) {

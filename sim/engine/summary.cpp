@@ -8,6 +8,7 @@
 #include "console.h"
 #include "device.h"
 #include "engine.h"
+#include "interrupt.h"
 #include "log_sink.h"
 
 namespace demo {
@@ -37,9 +38,12 @@ void printSetup(const Options& options, const PellexLibrary& library, const Call
     if (report.transform < 0) return;
     const std::string asked =
         report.fpsSettled == options.fps ? "" : format("asked for %d, ", options.fps);
-    out(format("preview     %s camera mounted at %d degrees; %dx%d at %d fps (%srange %s)",
-               facingName(report.facing), report.mountedAt, options.width, options.height,
-               report.fpsSettled, asked.c_str(), report.fpsRange.c_str()));
+    const std::string size = format("%dx%d", options.width, options.height);
+    const std::string shown =
+        report.cameraSize == size ? size : report.cameraSize + " (asked for " + size + ")";
+    out(format("preview     %s camera mounted at %d degrees; %s at %d fps (%srange %s)",
+               facingName(report.facing), report.mountedAt, shown.c_str(), report.fpsSettled,
+               asked.c_str(), report.fpsRange.c_str()));
     out(format("            display rotation %d + offset %d from the engine -> transform %d",
                options.rotation, report.offsetStored, report.transform));
     if (report.zoomTried) {
@@ -48,6 +52,27 @@ void printSetup(const Options& options, const PellexLibrary& library, const Call
         } else {
             out("zoom        not supported");
         }
+    }
+}
+
+// What the camera turned down, and what the library made of it: it looks at
+// no answer to its parameters and only logs that of the recording start.
+void printRefusals(const CallReport& report) {
+    bool parameters = false;
+    bool recording = false;
+    for (const std::string& refusal : report.refusals) {
+        out((&refusal == &report.refusals.front() ? "refused     " : "            ") + refusal);
+        parameters = parameters || refusal.rfind("setParameters", 0) == 0;
+        recording = recording || refusal.rfind("startRecording", 0) == 0;
+    }
+    if (parameters) {
+        out("            the library does not check that answer and went on; the camera kept "
+            "preview-size " +
+            report.cameraSize + ", preview-fps-range " + report.cameraRange);
+    }
+    if (recording) {
+        out("            the library logged the camera's answer and reported the start as done; "
+            "no frames came");
     }
 }
 
@@ -61,15 +86,24 @@ void printEvents() {
 void printFrames(const Options& options, const CallReport& report, const FrameAccount& frames) {
     if (report.recordStartNs == 0) return;
     const double seconds = static_cast<double>(report.recordEndNs - report.recordStartNs) / 1e9;
-    out(format("recording   %.2f s, %s frames, %d delivery thread%s, %.1f fps delivered", seconds,
-               frameKindName(options.frames), options.deliveryThreads,
-               options.deliveryThreads == 1 ? "" : "s",
-               seconds > 0 ? static_cast<double>(frames.delivered) / seconds : 0.0));
+    out(format("recording   %.2f s%s, %s frames, %d delivery thread%s, %.1f fps delivered", seconds,
+               report.interruptedRecording ? " (cut short)" : "", frameKindName(options.frames),
+               options.deliveryThreads, options.deliveryThreads == 1 ? "" : "s",
+               frames.deliveredPerSecond));
     out(format("frames      offered %llu, delivered %llu, handed back %llu, dropped %llu",
                static_cast<unsigned long long>(frames.offered),
                static_cast<unsigned long long>(frames.delivered),
                static_cast<unsigned long long>(frames.handedBack),
                static_cast<unsigned long long>(frames.dropped)));
+    if (options.frames == sim::FrameKind::Both) {
+        for (const auto& kind :
+             {std::make_pair("memory", &frames.memory), std::make_pair("handle", &frames.handle)}) {
+            out(format("  %-10s offered %llu, delivered %llu, handed back %llu", kind.first,
+                       static_cast<unsigned long long>(kind.second->offered),
+                       static_cast<unsigned long long>(kind.second->delivered),
+                       static_cast<unsigned long long>(kind.second->handedBack)));
+        }
+    }
     if (!frames.latenciesNs.empty()) {
         out("latency     offer to hand-back: median " +
             milliseconds(percentile(frames.latenciesNs, 0.5)) + ", p99 " +
@@ -94,6 +128,21 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
     }
 }
 
+std::string interruption(const CallReport& report) {
+    const char* signal = signalName(report.interruptSignal);
+    if (!report.opened)
+        return format("result      interrupted by %s before a camera was open", signal);
+    const char* when = report.interruptedRecording ? "while recording" : "before recording";
+    if (!report.released) {
+        return format("result      interrupted by %s %s; the camera was not released", signal,
+                      when);
+    }
+    return format(
+        "result      interrupted by %s %s; ended cleanly: recording and preview stopped, camera "
+        "released",
+        signal, when);
+}
+
 void printCalls(const CallReport& report) {
     out("exported calls (engine thread)                  result        time");
     for (const ExportedCall& call : report.calls) {
@@ -114,6 +163,7 @@ void printSummary(const Options& options, const PellexLibrary& library, const Ca
     out("");
     out("== summary");
     printSetup(options, library, report);
+    printRefusals(report);
     if (report.opened) printEvents();
     printFrames(options, report, frames);
     printCalls(report);
@@ -125,8 +175,12 @@ void printSummary(const Options& options, const PellexLibrary& library, const Ca
         out(format("log         %lld lines", static_cast<long long>(logLines())));
     }
     if (!traceLine.empty()) out(traceLine);
-    out(report.failure.empty() ? "result      the call went through"
-                               : "result      FAILED: " + report.failure);
+    if (report.interruptSignal != 0) out(interruption(report));
+    if (!report.failure.empty()) {
+        out("result      FAILED: " + report.failure);
+    } else if (report.interruptSignal == 0) {
+        out("result      the call went through");
+    }
 }
 
 }  // namespace demo

@@ -1,6 +1,7 @@
 // Writing the trace file. Main thread.
 #include "trace_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,9 @@ std::string micros(int64_t ns) {
     return text;
 }
 
+// The events are kept with their times and written in time order: Perfetto and
+// chrome://tracing want each track's events sorted, and a slice before the
+// slices inside it, which start with it or later and end no later.
 class TraceBuilder {
 public:
     explicit TraceBuilder(int64_t startNs) : mStart(startNs), mPid(static_cast<int>(getpid())) {}
@@ -67,17 +71,18 @@ public:
         std::ostringstream event;
         event << "{\"ph\":\"M\",\"name\":\"" << name << "\",\"pid\":" << mPid << ",\"tid\":" << tid
               << ",\"args\":{\"" << key << "\":" << value << "}}";
-        mEvents.push_back(event.str());
+        mMetadata.push_back(event.str());
     }
 
     void add(const TimelineEvent& e) {
         std::ostringstream event;
         const int64_t at = e.startNs > mStart ? e.startNs - mStart : 0;
+        const int64_t duration = e.slice && e.durationNs > 0 ? e.durationNs : 0;
         event << "{\"ph\":\"" << (e.slice ? "X" : "i") << "\",\"name\":" << jsonString(e.name)
               << ",\"cat\":\"" << e.category << "\",\"pid\":" << mPid << ",\"tid\":" << e.tid
               << ",\"ts\":" << micros(at);
         if (e.slice) {
-            event << ",\"dur\":" << micros(e.durationNs > 0 ? e.durationNs : 0);
+            event << ",\"dur\":" << micros(duration);
         } else {
             event << ",\"s\":\"t\"";
         }
@@ -90,22 +95,26 @@ public:
             event << "}";
         }
         event << "}";
-        mEvents.push_back(event.str());
+        mEvents.push_back(TimedEvent{at, duration, event.str()});
     }
 
     int pid() const { return mPid; }
-    size_t count() const { return mEvents.size(); }
+    size_t count() const { return mMetadata.size() + mEvents.size(); }
 
-    bool write(const std::string& path, std::string* error) const {
+    bool write(const std::string& path, std::string* error) {
+        std::stable_sort(
+            mEvents.begin(), mEvents.end(), [](const TimedEvent& a, const TimedEvent& b) {
+                return a.atNs != b.atNs ? a.atNs < b.atNs : a.durationNs > b.durationNs;
+            });
         std::ofstream file(path, std::ios::trunc);
         if (!file) {
             *error = "cannot write " + path + ": " + std::strerror(errno);
             return false;
         }
         file << "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
-        for (size_t i = 0; i < mEvents.size(); ++i) {
-            file << mEvents[i] << (i + 1 < mEvents.size() ? ",\n" : "\n");
-        }
+        size_t left = count();
+        for (const std::string& event : mMetadata) file << event << (--left > 0 ? ",\n" : "\n");
+        for (const TimedEvent& event : mEvents) file << event.json << (--left > 0 ? ",\n" : "\n");
         file << "]}\n";
         file.close();
         if (!file) {
@@ -116,9 +125,16 @@ public:
     }
 
 private:
+    struct TimedEvent {
+        int64_t atNs;  // from the trace's time zero
+        int64_t durationNs;
+        std::string json;
+    };
+
     const int64_t mStart;
     const int mPid;
-    std::vector<std::string> mEvents;
+    std::vector<std::string> mMetadata;
+    std::vector<TimedEvent> mEvents;
 };
 
 void addTracks(TraceBuilder* trace) {
@@ -166,6 +182,16 @@ void addCameraCalls(TraceBuilder* trace) {
 }
 
 }  // namespace
+
+bool canWriteTrace(const std::string& path, std::string* error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = "cannot write the trace to " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
 
 bool writeTrace(const std::string& path, const FrameAccount& frames, int64_t startNs, size_t* count,
                 std::string* error) {
