@@ -1,7 +1,8 @@
 # Entry points for building and testing lib-pellex. `make test` is what CI runs: it
-# installs the tools a configuration needs when they are missing, then configures,
-# builds and tests each configuration (CMakePresets.json) in turn, stopping at the
-# first failure. JOBS sets the build and test parallelism (default: all cores).
+# installs the tools a configuration needs when they are missing, checks the
+# formatting of every source, then configures, builds and tests each configuration
+# (CMakePresets.json) in turn, stopping at the first failure. JOBS sets the build
+# and test parallelism (default: all cores).
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
 .ONESHELL:
@@ -24,6 +25,7 @@ HOST_NEEDS := \
     clang-query=clang-tools \
     javac=openjdk-17-jdk-headless \
     python3=python3 \
+    clang-format=clang-format \
     readelf=binutils \
     /usr/src/googletest/googlemock/CMakeLists.txt=googletest \
     /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-14-dev \
@@ -112,7 +114,9 @@ endef
 RULE := ================================================================================
 
 test: deps
-	@$(call run_preset,host)
+	@printf '\n%s\n== format: every C and C++ source against .clang-format\n%s\n' "$(RULE)" "$(RULE)"
+	$(call format_check)
+	$(call run_preset,host)
 	$(call run_preset,asan)
 	printf '\n%s\n== fuzz: each target for $(FUZZ_TEST_SECONDS) s\n%s\n' "$(RULE)" "$(RULE)"
 	bash fuzz/run.sh $(FUZZ_TEST_SECONDS)
@@ -141,11 +145,17 @@ deps-armhf-lists:
 FIND_SOURCES := find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \
     -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' \) -print0
 
+# Lists each finding and fails when there is one; cheap, so `make test` runs it first.
+define format_check
+$(FIND_SOURCES) | xargs -0 -r clang-format --dry-run --Werror
+echo "== format: $$($(FIND_SOURCES) | tr -cd '\0' | wc -c) files clean"
+endef
+
 format:
 	@$(FIND_SOURCES) | xargs -0 -r clang-format -i
 
 format-check:
-	@$(FIND_SOURCES) | xargs -0 -r clang-format --dry-run --Werror
+	@$(call format_check)
 
 clean:
 	rm -rf build
