@@ -26,7 +26,8 @@ template <typename INTERFACE>
 class BnInterface : public INTERFACE, public BBinder {
 public:
     sp<IInterface> queryLocalInterface(const String16& descriptor) override {
-        if (descriptor == INTERFACE::descriptor) return sp<IInterface>(static_cast<INTERFACE*>(this));
+        if (descriptor == INTERFACE::descriptor)
+            return sp<IInterface>(static_cast<INTERFACE*>(this));
         return nullptr;
     }
     const String16& getInterfaceDescriptor() const override { return INTERFACE::descriptor; }
@@ -39,25 +40,23 @@ protected:
 }  // namespace android
 
 // Declares the descriptor, asInterface and getInterfaceDescriptor of I##INTERFACE.
-#define DECLARE_META_INTERFACE(INTERFACE)                                           \
-public:                                                                             \
-    static const ::android::String16 descriptor;                                    \
+#define DECLARE_META_INTERFACE(INTERFACE)                                                         \
+public:                                                                                           \
+    static const ::android::String16 descriptor;                                                  \
     static ::android::sp<I##INTERFACE> asInterface(const ::android::sp<::android::IBinder>& obj); \
-    virtual const ::android::String16& getInterfaceDescriptor() const;              \
-    I##INTERFACE();                                                                 \
+    virtual const ::android::String16& getInterfaceDescriptor() const;                            \
+    I##INTERFACE();                                                                               \
     ~I##INTERFACE() override;
 
 // Defines what DECLARE_META_INTERFACE declared, with NAME as the descriptor.
-#define IMPLEMENT_META_INTERFACE(INTERFACE, NAME)                                   \
-    const ::android::String16 I##INTERFACE::descriptor(NAME);                       \
-    ::android::sp<I##INTERFACE> I##INTERFACE::asInterface(                          \
-            const ::android::sp<::android::IBinder>& obj) {                         \
-        if (obj == nullptr) return nullptr;                                         \
-        ::android::sp<::android::IInterface> local = obj->queryLocalInterface(descriptor); \
-        return ::android::sp<I##INTERFACE>(static_cast<I##INTERFACE*>(local.get())); \
-    }                                                                               \
-    const ::android::String16& I##INTERFACE::getInterfaceDescriptor() const {       \
-        return descriptor;                                                          \
-    }                                                                               \
-    I##INTERFACE::I##INTERFACE() {}                                                 \
+#define IMPLEMENT_META_INTERFACE(INTERFACE, NAME)                                                  \
+    const ::android::String16 I##INTERFACE::descriptor(NAME);                                      \
+    ::android::sp<I##INTERFACE> I##INTERFACE::asInterface(                                         \
+        const ::android::sp<::android::IBinder>& obj) {                                            \
+        if (obj == nullptr) return nullptr;                                                        \
+        ::android::sp<::android::IInterface> local = obj->queryLocalInterface(descriptor);         \
+        return ::android::sp<I##INTERFACE>(static_cast<I##INTERFACE*>(local.get()));               \
+    }                                                                                              \
+    const ::android::String16& I##INTERFACE::getInterfaceDescriptor() const { return descriptor; } \
+    I##INTERFACE::I##INTERFACE() {}                                                                \
     I##INTERFACE::~I##INTERFACE() {}

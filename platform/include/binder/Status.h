@@ -33,7 +33,9 @@ public:
     bool isOk() const { return mException == EX_NONE; }
     int32_t exceptionCode() const { return mException; }
     int32_t serviceSpecificErrorCode() const { return mErrorCode; }
-    status_t transactionError() const { return mException == EX_TRANSACTION_FAILED ? mErrorCode : OK; }
+    status_t transactionError() const {
+        return mException == EX_TRANSACTION_FAILED ? mErrorCode : OK;
+    }
     const String8& exceptionMessage() const { return mMessage; }
     String8 toString8() const;
 

@@ -12,7 +12,8 @@ namespace android {
 
 class Surface : public ANativeWindow, public RefBase {
 public:
-    explicit Surface(const sp<IGraphicBufferProducer>& bufferProducer, bool controlledByApp = false);
+    explicit Surface(const sp<IGraphicBufferProducer>& bufferProducer,
+                     bool controlledByApp = false);
 
     using RefBase::decStrong;
     using RefBase::incStrong;

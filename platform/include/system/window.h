@@ -21,8 +21,12 @@ enum {
 struct ANativeWindow {
 #ifdef __cplusplus
     ANativeWindow() : common(), flags(0) {}
-    void incStrong(const void* /*id*/) const { common.incRef(const_cast<android_native_base_t*>(&common)); }
-    void decStrong(const void* /*id*/) const { common.decRef(const_cast<android_native_base_t*>(&common)); }
+    void incStrong(const void* /*id*/) const {
+        common.incRef(const_cast<android_native_base_t*>(&common));
+    }
+    void decStrong(const void* /*id*/) const {
+        common.decRef(const_cast<android_native_base_t*>(&common));
+    }
 #endif
     struct android_native_base_t common;
     uint32_t flags;
