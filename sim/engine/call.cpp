@@ -52,7 +52,8 @@ public:
 
     CallReport run() {
         setUpDevice();
-        script();
+        // A signal during a step that failed asked for the end all the same.
+        if (!script()) noteInterrupt();
         // A frame delivery's waits are the library's too, though no exported call shows them.
         if (timedOutWaits() > 0)
             fail("one of the library's five-second waits ran out during the call");

@@ -127,6 +127,6 @@ int main(int argc, char** argv) {
     if (!report.failure.empty()) {
         std::fprintf(stderr, "pellex-demo: %s\n", report.failure.c_str());
     }
-    if (interruptSignal() != 0) return kExitInterrupted;
+    if (report.interruptSignal != 0) return kExitInterrupted;
     return report.failure.empty() ? 0 : kExitFailed;
 }

@@ -130,12 +130,16 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
 
 std::string interruption(const CallReport& report) {
     const char* signal = signalName(report.interruptSignal);
-    if (!report.opened)
+    if (!report.opened) {
         return format("result      interrupted by %s before a camera was open", signal);
+    }
     const char* when = report.interruptedRecording ? "while recording" : "before recording";
     if (!report.released) {
         return format("result      interrupted by %s %s; the camera was not released", signal,
                       when);
+    }
+    if (!report.failure.empty()) {
+        return format("result      interrupted by %s %s; the camera was released", signal, when);
     }
     return format(
         "result      interrupted by %s %s; ended cleanly: recording and preview stopped, camera "
