@@ -63,7 +63,7 @@ struct FaultCase {
     int16_t openResult = 0;
     // Straight from the armed step to the release, with recording still on.
     bool releaseNext = false;
-    sim::FrameConfig frames = {2, 120, sim::FrameKind::Both, 0};
+    sim::FrameConfig frames = {2, 240, sim::FrameKind::Both, 0};  // 120 a second on each thread
     // How long the frames flow before the call goes on; 0: until 20 have arrived.
     milliseconds framesFor = milliseconds(0);
     // The fault takes the camera service away; it comes back for the second call.
@@ -361,7 +361,7 @@ public:
         ASSERT_EQ(0, opened);
         android::sp<sim::SimCamera> again = camera();
         ASSERT_NE(nullptr, again);
-        again->startFrames({2, 240, sim::FrameKind::Both, 0});
+        again->startFrames({2, 480, sim::FrameKind::Both, 0});  // 240 a second on each thread
         EXPECT_EQ(0, timed("setNearEndSurface again", false, [this] { return mSurface.bind(); }));
         EXPECT_EQ(0, timed("startCameraPreview again", false, [] { return startCameraPreview(); }));
         EXPECT_EQ(

@@ -286,8 +286,9 @@ protected:
         android::sp<sim::SimCamera> camera = mService->lastCamera();
         gChecks.setCamera(camera);
         if (camera != nullptr) {
-            camera->startFrames(
-                {PELLEX_STRESS_FRAME_THREADS, kFramesPerSecond, sim::FrameKind::Both, 0});
+            camera->startFrames({PELLEX_STRESS_FRAME_THREADS,
+                                 kFramesPerSecond * PELLEX_STRESS_FRAME_THREADS,
+                                 sim::FrameKind::Both, 0});
         }
         call<int16_t>(
             kSurface, [&surface] { return surface.bind(); }, &ok);
@@ -420,8 +421,9 @@ protected:
         if (camera == nullptr || camera == mFramesCamera) return;
         if (mFramesCamera != nullptr) mFramesCamera->stopFrames();
         gChecks.setCamera(camera);
-        camera->startFrames(
-            {PELLEX_STRESS_FRAME_THREADS, kFramesPerSecond, sim::FrameKind::Both, 0});
+        camera->startFrames({PELLEX_STRESS_FRAME_THREADS,
+                             kFramesPerSecond * PELLEX_STRESS_FRAME_THREADS, sim::FrameKind::Both,
+                             0});
         mFramesCamera = camera;
     }
 
