@@ -37,7 +37,9 @@ LOCAL_C_INCLUDES := \
 LOCAL_CFLAGS := -Wall -Wextra -Werror -Wthread-safety -fvisibility=hidden
 LOCAL_CPPFLAGS := -std=gnu++14 -fvisibility-inlines-hidden
 
-LOCAL_LDFLAGS := -Wl,--version-script=$(LOCAL_PATH)/api/lib-pellex.map
+# The version script, and -z nodelete: the library stays mapped once loaded, since its
+# worker or a frame delivery may still run its code after the engine closes it.
+LOCAL_LDFLAGS := -Wl,--version-script=$(LOCAL_PATH)/api/lib-pellex.map -Wl,-z,nodelete
 LOCAL_ADDITIONAL_DEPENDENCIES := $(LOCAL_PATH)/api/lib-pellex.map
 
 LOCAL_SHARED_LIBRARIES := \

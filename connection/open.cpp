@@ -113,7 +113,9 @@ void undoWithdrawnOpen(PellexClient* self) {
     gCurrentClient.store(nullptr, std::memory_order_release);
     camera->disconnect();
     self->mCamera.clear();
-    client.clear();
+    android::sp<android::hardware::ICameraClient> given;
+    replaceCameraClient(&given);
+    given.clear();
     setClientState(self, STATE_IDLE);
     camera_ret.store(-1, std::memory_order_release);
 }
@@ -165,14 +167,18 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
                info.facing, info.orientation, id);
 
     setClientState(self, STATE_OPENING);
-    client = new BufferClient();
-    gCurrentClient.store(client.get(), std::memory_order_release);
+    // The connect gets a reference of the worker's own, which stays valid
+    // whatever becomes of the global while the service keeps the call.
+    const android::sp<android::hardware::ICameraClient> bufferClient = new BufferClient();
+    android::sp<android::hardware::ICameraClient> previous = bufferClient;
+    replaceCameraClient(&previous);
+    gCurrentClient.store(bufferClient.get(), std::memory_order_release);
     status =
-        service->connectLegacy(client, id, CAMERA_DEVICE_API_VERSION_1_0, *clientPackageName,
+        service->connectLegacy(bufferClient, id, CAMERA_DEVICE_API_VERSION_1_0, *clientPackageName,
                                android::hardware::ICameraService::USE_CALLING_UID, &self->mCamera);
     if (!status.isOk()) {
         PELLEX_LOG("cameraHandleLoop::connectLegacy failed. falling back to connect");
-        service->connect(client, id, *clientPackageName,
+        service->connect(bufferClient, id, *clientPackageName,
                          android::hardware::ICameraService::USE_CALLING_UID,
                          android::hardware::ICameraService::USE_CALLING_PID, &self->mCamera);
     }

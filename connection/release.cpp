@@ -86,7 +86,9 @@ bool releaseCommand(PellexClient* self) {
     camera->disconnect();
     self->mCamera.clear();
     camera.clear();
-    client.clear();
+    android::sp<android::hardware::ICameraClient> given;
+    replaceCameraClient(&given);
+    given.clear();
     previewRotationOffset.store(0, std::memory_order_release);
     camera_ret.store(0, std::memory_order_release);
     previewRotationAngle.store(0, std::memory_order_release);

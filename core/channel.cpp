@@ -36,7 +36,9 @@ std::atomic<int32_t> gMail{kMailIdle};  // atomic: the caller and the worker set
 // caller that gave up. Written by the holder of the mailbox lock, read and
 // dropped by the worker before it answers.
 CameraParameterRecord gMailRecord;
-android::sp<android::IMemory> gMailFrame;
+// Never destroyed, so that a delivery still posting while the process exits
+// finds it in place.
+android::sp<android::IMemory>& gMailFrame = *new android::sp<android::IMemory>();
 
 // How the worker settled the current command. Worker thread only.
 enum Claim { kUnclaimed, kClaimed, kGivenUp };

@@ -36,8 +36,7 @@ PellexClient::PellexClient() : mState(STATE_IDLE) {
     android::sp<android::IBinder> binder = registry->getService(android::String16("media.camera"));
     android::sp<android::hardware::ICameraService> service =
         android::hardware::ICameraService::asInterface(binder);
-    std::lock_guard<std::mutex> lock(gServiceLock);
-    camera_service = service;
+    replaceCameraService(&service);
 }
 
 PellexClient::~PellexClient() { mCamera.clear(); }

@@ -37,7 +37,7 @@ android::sp<android::Surface> surfaceNear;                      // guarded by gS
 android::sp<ANativeWindow> mPreviewNativeWindow;                // guarded by gSurfaceLock
 android::sp<android::IGraphicBufferProducer> gproducer;         // guarded by gSurfaceLock
 android::sp<android::hardware::ICameraService> camera_service;  // guarded by gServiceLock
-android::sp<android::hardware::ICameraClient> client;           // worker thread only
+android::sp<android::hardware::ICameraClient> client;           // guarded by gServiceLock
 
 PellexCallbackTable global_pellex_cb;
 int32_t camera;
@@ -52,6 +52,27 @@ std::mutex gSurfaceLock;
 std::mutex gServiceLock;
 std::mutex gCameraIdLock;
 
+namespace {
+
+// Set once the process's exit handlers reach the five references: from then
+// on they are left alone. Written holding both locks, read holding either.
+bool gReferencesGone = false;
+
+// At exit the five references are destroyed while a thread of the library may
+// still run (a connect that has not returned, a camera left open with frames
+// flowing). This mark is built after them, so its destructor runs just before
+// theirs: it waits for any thread inside the locks and then closes them off.
+struct ReferencesAtExit {
+    ~ReferencesAtExit() {
+        std::lock(gSurfaceLock, gServiceLock);
+        std::lock_guard<std::mutex> surfaces(gSurfaceLock, std::adopt_lock);
+        std::lock_guard<std::mutex> service(gServiceLock, std::adopt_lock);
+        gReferencesGone = true;
+    }
+} gReferencesAtExit;
+
+}  // namespace
+
 // ATOMIC_INT_LOCK_FREE rather than is_always_lock_free, which a gnu++14 build lacks.
 static_assert(sizeof(std::atomic<int32_t>) == 4 && ATOMIC_INT_LOCK_FREE == 2,
               "exported 32-bit values keep the layout of int32_t");
@@ -59,15 +80,38 @@ static_assert(sizeof(std::atomic<void*>) == sizeof(void*), "mailbox arguments ar
 
 android::sp<android::hardware::ICameraService> currentCameraService() {
     std::lock_guard<std::mutex> lock(gServiceLock);
+    if (gReferencesGone) return nullptr;
     return camera_service;
+}
+
+void replaceCameraService(android::sp<android::hardware::ICameraService>* service) {
+    std::lock_guard<std::mutex> lock(gServiceLock);
+    if (!gReferencesGone) std::swap(camera_service, *service);
+}
+
+void replaceCameraClient(android::sp<android::hardware::ICameraClient>* cameraClient) {
+    std::lock_guard<std::mutex> lock(gServiceLock);
+    if (!gReferencesGone) std::swap(client, *cameraClient);
 }
 
 android::sp<android::IGraphicBufferProducer> currentProducer() {
     std::lock_guard<std::mutex> lock(gSurfaceLock);
+    if (gReferencesGone) return nullptr;
     return gproducer;
 }
 
 android::sp<ANativeWindow> currentNativeWindow() {
     std::lock_guard<std::mutex> lock(gSurfaceLock);
+    if (gReferencesGone) return nullptr;
     return mPreviewNativeWindow;
+}
+
+void replaceSurfaceReferences(android::sp<android::Surface>* surface,
+                              android::sp<android::IGraphicBufferProducer>* producer,
+                              android::sp<ANativeWindow>* window) {
+    std::lock_guard<std::mutex> lock(gSurfaceLock);
+    if (gReferencesGone) return;
+    std::swap(surfaceNear, *surface);
+    std::swap(gproducer, *producer);
+    std::swap(mPreviewNativeWindow, *window);
 }

@@ -77,8 +77,9 @@ extern android::String16* clientPackageName;
 // Guards surfaceNear, gproducer and mPreviewNativeWindow: the engine thread
 // replaces them in setNearEndSurface while the worker may be reading them.
 extern std::mutex gSurfaceLock;
-// Guards camera_service: a new client object (on any thread) looks it up while
-// the worker may be reading it.
+// Guards camera_service and client: a new client object (on any thread) looks
+// the service up while the worker may be reading it, and the worker sets and
+// empties client while the process's exit may be destroying it.
 extern std::mutex gServiceLock;
 // Guards CameraID: registerCallbacks writes it on an engine thread, the open
 // command reads it on the worker.
@@ -88,9 +89,19 @@ extern std::mutex gCameraIdLock;
 // their frames, so none reaches the engine that the camera can no longer take back.
 extern std::atomic<int32_t> gFramesShut;
 
+// The shared references, read and replaced under their locks. Once the process's
+// exit handlers have reached them, reads give empty references and replacements
+// change nothing: the references are being destroyed.
 android::sp<android::hardware::ICameraService> currentCameraService();
 android::sp<android::IGraphicBufferProducer> currentProducer();
 android::sp<ANativeWindow> currentNativeWindow();
+// Each puts the new reference(s) in place and hands the old ones back through
+// the arguments, to be dropped after the lock is given up.
+void replaceCameraService(android::sp<android::hardware::ICameraService>* service);
+void replaceCameraClient(android::sp<android::hardware::ICameraClient>* cameraClient);
+void replaceSurfaceReferences(android::sp<android::Surface>* surface,
+                              android::sp<android::IGraphicBufferProducer>* producer,
+                              android::sp<ANativeWindow>* window);
 
 // The client's state, kept outside the object as well: a release or a failed
 // open may delete the object while another thread passes the gate, so the gate

@@ -35,17 +35,6 @@ bool readNativeObject(JNIEnv* env, jobject surface, jlong* address) {
     return true;
 }
 
-// Puts the new references in place under the lock. The old ones are handed
-// back through the arguments, to be dropped after the lock is given up.
-void replaceSurfaceReferences(android::sp<android::Surface>* surface,
-                              android::sp<android::IGraphicBufferProducer>* producer,
-                              android::sp<ANativeWindow>* window) {
-    std::lock_guard<std::mutex> lock(gSurfaceLock);
-    std::swap(surfaceNear, *surface);
-    std::swap(gproducer, *producer);
-    std::swap(mPreviewNativeWindow, *window);
-}
-
 }  // namespace
 
 int16_t setNearEndSurface(JNIEnv* env, jobject surface) {

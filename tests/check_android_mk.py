@@ -378,7 +378,7 @@ BROKEN_COPIES = {
 }
 # Flags the CMake build could gain that Android.mk then lacks.
 CMAKE_GAINS = {
-    "a linker option": ("link_options", "-Wl,-z,nodelete"),
+    "a linker option": ("link_options", "-Wl,-z,now"),
     "a LINKER: option": ("link_options", "LINKER:--no-undefined"),
     "a second version script": ("link_options", "-Wl,--version-script,api/other.map"),
     "a compile flag": ("flags", "-Wshadow"),
