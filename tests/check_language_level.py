@@ -295,9 +295,7 @@ def self_test(root, sources, tools, jobs):
                         failures.append("%s: %s did not refuse it:\n%s" % (
                             name, os.path.basename(compiler), text))
             elif not any(p.startswith(str(source.path)) and expected in p for p in problems):
-                # The stand-in has no such operator at all: then the compile itself fails.
-                if "does not compile" not in text and "could not read" not in text:
-                    failures.append("%s: caught, but not as %s:\n%s" % (name, expected, text))
+                failures.append("%s: caught, but not as %s:\n%s" % (name, expected, text))
     for failure in failures:
         print("check_language_level self-test: " + failure)
     if failures:
