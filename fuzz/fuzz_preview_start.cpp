@@ -152,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(received == flattened(expected), "the camera received \"%s\", expected \"%s\"",
                received.c_str(), flattened(expected).c_str());
 
-    sim::journal().clear();  // so that the run's allocations are all given back
+    // So that the run's allocations are all given back: an input that keeps memory
+    // makes libFuzzer look for leaks after it, which costs many times the run.
+    sim::journal().clear();
+    gCamera->clearRefusals();
     return 0;
 }

@@ -237,6 +237,12 @@ std::vector<std::string> SimCamera::refusals() const {
     return mRefusals;
 }
 
+void SimCamera::clearRefusals() {
+    MutexLock lock(mLock);
+    mRefusals.clear();
+    mRefusals.shrink_to_fit();
+}
+
 void SimCamera::noteRefusal(std::string why) {
     MutexLock lock(mLock);
     mRefusals.push_back(std::move(why));

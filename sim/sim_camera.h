@@ -79,6 +79,7 @@ public:
     // startRecording without a started preview (INVALID_OPERATION). Each entry
     // names the call and why, e.g. "setParameters: preview-size 800x600 is not listed".
     std::vector<std::string> refusals() const SIM_EXCLUDES(mLock);
+    void clearRefusals() SIM_EXCLUDES(mLock);
 
     // Frame delivery. startFrames() replaces any earlier frame threads; the threads
     // deliver only while the camera is connected and recording. stopFrames() joins
