@@ -702,15 +702,16 @@ TEST_F(SimTest, FrameThreadsDeliverOnlyWhileRecording) {
     }
 }
 
+// Both kinds: one of each in turn over all the threads, so ten frames are five of each.
 TEST_F(SimTest, FrameThreadsStopAtMaxFramesOfEachKind) {
     struct KindCase {
         FrameKind kind;
-        bool memory;
-        bool handles;
+        size_t memory;
+        size_t handles;
     };
     for (const KindCase& c :
-         {KindCase{FrameKind::Memory, true, false}, KindCase{FrameKind::Handle, false, true},
-          KindCase{FrameKind::Both, true, true}}) {
+         {KindCase{FrameKind::Memory, 10, 0}, KindCase{FrameKind::Handle, 0, 10},
+          KindCase{FrameKind::Both, 5, 5}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         sp<TestClient> client = new TestClient();
         sp<SimCamera> camera = connect(client);
@@ -721,8 +722,9 @@ TEST_F(SimTest, FrameThreadsStopAtMaxFramesOfEachKind) {
         ASSERT_TRUE(camera->ledger().waitUntilHandedBack(10, kWait));
         camera->stopFrames();
         EXPECT_EQ(camera->frames(), counts(10, 10, 0, 0, 0, 0));
-        EXPECT_EQ(!client->memoryFrames().empty(), c.memory);
-        EXPECT_EQ(!client->handleFrames().empty(), c.handles);
+        EXPECT_EQ(client->memoryFrames().size(), c.memory);
+        EXPECT_EQ(client->handleFrames().size(), c.handles);
+        EXPECT_EQ(camera->ledger().offeredHandles(), c.handles);
     }
 }
 
