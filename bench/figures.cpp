@@ -64,7 +64,12 @@ void publishContention(benchmark::State& state, const ContentionFigures& figures
     state.counters[counters::kCalls] = static_cast<double>(calls.count);
     state.counters[counters::kOver20x] = static_cast<double>(calls.over20xMedian);
     state.counters["max_per_median"] = calls.medianNs > 0 ? calls.maxNs / calls.medianNs : 0;
+    const double seconds = figures.wallSeconds;
+    state.counters[counters::kCallsPerSecond] =
+        seconds > 0 ? static_cast<double>(calls.count) / seconds : 0;
     if (frames.count == 0) return;
+    state.counters[counters::kFramesPerSecond] =
+        seconds > 0 ? static_cast<double>(frames.count) / seconds : 0;
     state.counters[counters::kFrames] = static_cast<double>(frames.count);
     state.counters[counters::kFrameMedian] = frames.medianNs;
     state.counters[counters::kFrameP99] = frames.p99Ns;

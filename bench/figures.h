@@ -36,6 +36,10 @@ constexpr const char* kFrameP99 = "frame_p99_ns";
 constexpr const char* kFrameP999 = "frame_p999_ns";
 constexpr const char* kFrameMax = "frame_max_ns";
 constexpr const char* kFrameOver20x = "frame_over_20x";
+// Throughput of one repetition: every engine thread's calls together, and the
+// frame stream's deliveries, per second of the repetition's wall time.
+constexpr const char* kCallsPerSecond = "calls_per_s";
+constexpr const char* kFramesPerSecond = "frames_per_s";
 }  // namespace counters
 
 struct CaseFigures {

@@ -57,7 +57,7 @@ const std::vector<ContendedRow>& contendedRows() {
     return rows;
 }
 
-constexpr double kWorstPerMedianGoal = 20.0;
+constexpr double kTailPerMedianGoal = 20.0;
 const char* const kFloorColumns[] = {"2", "2b", "3", "2L", "2bL"};
 
 // The floor's own case; the floors with the log line have none.
@@ -180,18 +180,21 @@ struct LatencyCounters {
     const char* over20x;
     const char* count;
     const char* overtaken;
+    const char* perSecond;
 };
 constexpr LatencyCounters kCallCounters = {
-    counters::kMedian,  counters::kP99,   counters::kP999,        counters::kMax,
-    counters::kOver20x, counters::kCalls, counters::kOvertakenMax};
+    counters::kMedian,  counters::kP99,   counters::kP999,         counters::kMax,
+    counters::kOver20x, counters::kCalls, counters::kOvertakenMax, counters::kCallsPerSecond};
 constexpr LatencyCounters kFrameCounters = {
-    counters::kFrameMedian,  counters::kFrameP99, counters::kFrameP999,        counters::kFrameMax,
-    counters::kFrameOver20x, counters::kFrames,   counters::kFrameOvertakenMax};
+    counters::kFrameMedian,       counters::kFrameP99,       counters::kFrameP999,
+    counters::kFrameMax,          counters::kFrameOver20x,   counters::kFrames,
+    counters::kFrameOvertakenMax, counters::kFramesPerSecond};
 
 // The figures of one kind of call over all repetitions.
 struct CombinedLatency {
     LatencyFigures latency;
     double overtakenMax = 0;
+    double perSecond = 0;  // median over the repetitions
 };
 
 double sumOf(const std::vector<double>& values) {
@@ -216,11 +219,25 @@ CombinedLatency combined(const std::string& name, const LatencyCounters& which) 
     for (double value : counterValues(name, which.overtaken)) {
         all.overtakenMax = std::max(all.overtakenMax, value);
     }
+    all.perSecond = medianCounter(name, which.perSecond);
     return all;
 }
 
+std::string rateText(double perSecond) {
+    if (perSecond <= 0) return "-";
+    char text[32];
+    if (perSecond >= 1e6) {
+        std::snprintf(text, sizeof(text), "%.2fM", perSecond / 1e6);
+    } else if (perSecond >= 1e3) {
+        std::snprintf(text, sizeof(text), "%.1fk", perSecond / 1e3);
+    } else {
+        std::snprintf(text, sizeof(text), "%.0f", perSecond);
+    }
+    return text;
+}
+
 // `withOvertaking`: false for the machine row, where nothing is waited for in turn.
-void printLatencyRow(std::FILE* out, const char* label, const CombinedLatency& all, bool withGoal,
+void printLatencyRow(std::FILE* out, const char* label, const CombinedLatency& all,
                      bool withOvertaking) {
     const LatencyFigures& figures = all.latency;
     double worstPerMedian = figures.medianNs > 0 ? figures.maxNs / figures.medianNs : 0;
@@ -230,18 +247,49 @@ void printLatencyRow(std::FILE* out, const char* label, const CombinedLatency& a
                   static_cast<unsigned long long>(figures.count));
     std::string overtaken =
         withOvertaking ? std::to_string(static_cast<long>(all.overtakenMax)) : "-";
-    std::fprintf(out, "%-36s %10s %10s %10s %10s %9.1fx %14s %10s  %s\n", label,
+    std::fprintf(out, "%-36s %10s %10s %10s %10s %9.1fx %14s %10s %10s\n", label,
                  timeText(figures.medianNs).c_str(), timeText(figures.p99Ns).c_str(),
                  timeText(figures.p999Ns).c_str(), timeText(figures.maxNs).c_str(), worstPerMedian,
-                 over, overtaken.c_str(),
-                 !withGoal                               ? ""
-                 : worstPerMedian <= kWorstPerMedianGoal ? "<= 20x median: met"
-                                                         : "<= 20x median: MISSED");
+                 over, overtaken.c_str(), rateText(all.perSecond).c_str());
+}
+
+std::string verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// The goals of a library row under contention: no caller starved (the 99.9th
+// percentile within twenty times the median, and no call worse than the worst
+// of first-come-first-served admission in the same run), and, with a frame
+// stream, at least 0.9 of the unfair floor's throughput.
+void printContendedGoals(std::FILE* out, const char* name, bool frameStream) {
+    const CombinedLatency calls = combined(name, kCallCounters);
+    const LatencyFigures& figures = calls.latency;
+    const double tail = figures.medianNs > 0 ? figures.p999Ns / figures.medianNs : 0;
+    char text[160];
+    std::snprintf(text, sizeof(text), "p99.9 %.1fx median (<= %.0fx: %s)", tail, kTailPerMedianGoal,
+                  verdict(tail > 0 && tail <= kTailPerMedianGoal).c_str());
+    std::string goals = text;
+    if (frameStream) {
+        const CombinedLatency unfair = combined(names::kMailboxContendedFrames, kCallCounters);
+        const CombinedLatency fifo = combined(names::kFifoContendedFrames, kCallCounters);
+        if (unfair.perSecond > 0) {
+            const double share = calls.perSecond / unfair.perSecond;
+            std::snprintf(text, sizeof(text), "; calls/s %.2fx floor 2/2b (>= 0.90x: %s)", share,
+                          verdict(share >= 0.9).c_str());
+            goals += text;
+        }
+        if (fifo.latency.maxNs > 0) {
+            std::snprintf(text, sizeof(text), "; worst %s, floor 2f %s (no worse: %s)",
+                          timeText(figures.maxNs).c_str(), timeText(fifo.latency.maxNs).c_str(),
+                          verdict(figures.maxNs <= fifo.latency.maxNs).c_str());
+            goals += text;
+        }
+    }
+    std::fprintf(out, "%-36s goals: %s\n", "", goals.c_str());
 }
 
 void printContendedRows(std::FILE* out) {
-    std::fprintf(out, "\n%-36s %10s %10s %10s %10s %10s %14s %10s  %s\n", "per call, contended",
-                 "median", "p99", "p99.9", "max", "max/median", ">20x median", "overtaken", "goal");
+    std::fprintf(out, "\n%-36s %10s %10s %10s %10s %10s %14s %10s %10s\n", "per call, contended",
+                 "median", "p99", "p99.9", "max", "max/median", ">20x median", "overtaken",
+                 "per s");
     for (const ContendedRow& row : contendedRows()) {
         const CaseFigures* figures = figuresOf(row.name);
         if (figures == nullptr) continue;
@@ -251,11 +299,13 @@ void printContendedRows(std::FILE* out) {
         }
         bool library = std::string(row.name).rfind("library", 0) == 0;
         bool machine = std::string(row.name) == names::kMachineWakeUps;
-        printLatencyRow(out, row.label, combined(row.name, kCallCounters), library, !machine);
-        if (!counterValues(row.name, counters::kFrames).empty()) {
+        const bool frameStream = !counterValues(row.name, counters::kFrames).empty();
+        printLatencyRow(out, row.label, combined(row.name, kCallCounters), !machine);
+        if (frameStream) {
             printLatencyRow(out, "  its frame deliveries", combined(row.name, kFrameCounters),
-                            library, true);
+                            true);
         }
+        if (library) printContendedGoals(out, row.name, frameStream);
     }
 }
 

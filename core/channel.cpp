@@ -2,9 +2,10 @@
 // life of the semaphores. Entered by engine threads, the camera service's
 // delivery threads and the worker.
 //
-// Hand-offs: the caller holding the mailbox lock (cameraEventIntSem) writes
-// camera_cmd, cam_arg1..3 and the owned arguments below, then posts
-// cameraEventLoopSem; the worker reads them after its wait on that semaphore.
+// Hand-offs: the caller holding the mailbox lock (cameraEventIntSem), or the
+// thread that handed the lock to it, writes camera_cmd, cam_arg1..3 and the
+// owned arguments below, then posts cameraEventLoopSem; the worker reads them
+// after its wait on that semaphore.
 // The worker writes camera_ret and posts cameraEventSem. A caller whose wait
 // runs out withdraws: the lock then stays closed until the worker has finished
 // the command, and the worker hands it on itself, so a late answer never ends
@@ -52,13 +53,10 @@ thread_local int tGateDepth = 0;
 // wins the gate while a stop waits gives it straight back.
 std::atomic<int32_t> gStopsWaiting{0};
 
-// First-come first-served admission to the mailbox lock. A semaphore lets the
-// thread that just posted it take it straight back, so under contention one
-// caller could be overtaken again and again; here only the caller at the head
-// of the line waits on cameraEventIntSem, and each one hands the turn on to the
-// next once it holds the lock. The lock itself keeps its role: callers and the
-// worker still post it.
-class Admission {
+// The line of callers waiting for the mailbox lock (cameraEventIntSem), first
+// come, first served: only the caller at the head of the line waits for the
+// lock itself, and each one hands the head on to the next once it holds the lock.
+class WaitingLine {
 public:
     void enter() {
         // Alone: the turn is ours at once, with no lock taken.
@@ -75,6 +73,9 @@ public:
         lock.unlock();
         waitForTurn(self);
     }
+
+    // True at the head when nobody is behind it.
+    bool aloneInLine() const { return mCallers.load(std::memory_order_acquire) == 1; }
 
     void leave() {
         if (mCallers.fetch_sub(1, std::memory_order_acq_rel) == 1) return;  // nobody behind
@@ -104,15 +105,54 @@ private:
 
     static thread_local Waiter tWaiter;
 
-    std::atomic<int32_t> mCallers{0};  // atomic: the one holding the turn and those behind it
+    std::atomic<int32_t> mCallers{0};  // atomic: the one at the head and those behind it
     std::mutex mLock;
     int32_t mHandedOn = 0;    // guarded by mLock: turns passed on before their taker got in line
     Waiter* mHead = nullptr;  // guarded by mLock
     Waiter* mTail = nullptr;  // guarded by mLock
 };
 
-thread_local Admission::Waiter Admission::tWaiter;
-Admission gAdmission;
+thread_local WaitingLine::Waiter WaitingLine::tWaiter;
+WaitingLine gLine;
+
+// Admission to the mailbox lock, in two modes. Normally a caller that finds the
+// lock free takes it at once, even past the line: a running caller takes it
+// without a wake-up, which keeps the worker busy. The head of the line waits on
+// the lock with the others coming past; once it has waited over a millisecond
+// (kStrictAfterNs) the admission turns strict: nobody takes the lock past the
+// line, and whoever gives the lock up hands it straight to the head, with the
+// head's command already posted. Strict mode ends when a head gets the lock
+// within a millisecond of arriving or with nobody behind it. So no caller waits
+// much more than a millisecond beyond those ahead of it in line.
+constexpr int64_t kStrictAfterNs = 1000000;
+std::atomic<bool> gStrict{false};  // atomic: heads turn it on and off, every caller reads it
+
+// A command the head of the line has ready while it waits for the lock in
+// strict mode. The thread that gives the lock up posts it to the worker on the
+// head's behalf, so the lock passes on without ever being free and the worker
+// need not wait for the head to wake up. Filled and read by the head; the giver
+// reads it and sets `posted` before it posts `handed`, after which it touches
+// it no more.
+struct ReadyCommand {
+    int cmd;
+    void* first;
+    void* second;
+    void* third;
+    bool onlyWhileOpen;
+    bool posted;  // the command went to the worker; otherwise the mailbox refused it
+    sem_t* handed;
+};
+
+std::mutex gHandOffLock;         // orders the head's look at the lock and the giver's hand-off
+ReadyCommand* gReady = nullptr;  // guarded by gHandOffLock: the head's command, while it waits
+
+// One semaphore per thread, on which the head of the line waits for the lock.
+struct HandOffSemaphore {
+    HandOffSemaphore() { sem_init(&sem, 0, 0); }
+    ~HandOffSemaphore() { sem_destroy(&sem); }
+    sem_t sem;
+};
+thread_local HandOffSemaphore tHandOff;
 
 // Ready-made lines for the codes in use, so the hot path does not format one.
 const char* const kCommandLines[] = {
@@ -160,15 +200,6 @@ void fillMailbox(int cmd, void* first, void* second, void* third) {
 
 int32_t currentResult() { return camera_ret.load(std::memory_order_acquire); }
 
-// Takes the mailbox lock in turn. The lock is given back within five seconds by
-// a caller, or by the worker once it has finished a command whose caller gave
-// up; so this wait ends unless the camera or the engine never returns.
-void takeMailboxLock() {
-    gAdmission.enter();
-    waitWithoutLimit(&cameraEventIntSem);
-    gAdmission.leave();
-}
-
 // Whether the mailbox takes the command of the lock's holder: the worker still
 // takes commands and, for a command only an open client may post, the client is
 // still open. A call that passed its gate before a release or an open on another
@@ -178,19 +209,113 @@ bool mailboxTakes(bool onlyWhileOpen) {
     return !onlyWhileOpen || gClientState.load(std::memory_order_seq_cst) == STATE_OPEN;
 }
 
+// Puts the lock holder's command in the mailbox and lets the worker take it.
+void postToWorker(const ReadyCommand& command) {
+    fillMailbox(command.cmd, command.first, command.second, command.third);
+    gMail.store(kMailPosted, std::memory_order_release);
+    sem_post(&cameraEventLoopSem);
+}
+
+// Gives the mailbox lock up: in strict mode to the head of the line, with its
+// command posted; else back to the semaphore. A refused head holds the lock and
+// gives it up in turn. Called by the lock's holder, by the worker for a command
+// whose caller gave up, and by the open path to open the mailbox.
+void giveMailboxLockUp() {
+    ReadyCommand* next = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gHandOffLock);
+        next = gReady;
+        gReady = nullptr;
+        if (next == nullptr) {
+            sem_post(&cameraEventIntSem);
+            return;
+        }
+    }
+    sem_t* handed = next->handed;
+    next->posted = mailboxTakes(next->onlyWhileOpen);
+    if (next->posted) postToWorker(*next);
+    sem_post(handed);
+}
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Waits on `sem` until `deadlineNs` of the monotonic clock (through the
+// wall-clock deadline of the timed wait), going on after signals; true when the
+// semaphore was taken.
+bool waitUntil(sem_t* sem, int64_t deadlineNs) {
+    const int64_t remaining = deadlineNs - monotonicNanoseconds();
+    if (remaining <= 0) return sem_trywait(sem) == 0;
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const int64_t end = static_cast<int64_t>(deadline.tv_nsec) + remaining;
+    deadline.tv_sec += static_cast<time_t>(end / 1000000000);
+    deadline.tv_nsec = static_cast<long>(end % 1000000000);
+    int result = 0;
+    while ((result = ::sem_timedwait(sem, &deadline)) != 0 && errno == EINTR) {
+    }
+    return result == 0;
+}
+
+// In strict mode: the head takes a free lock, or leaves its command ready and
+// waits until the lock is handed to it. True when it was handed.
+bool waitForHandOff(ReadyCommand* command) {
+    {
+        std::lock_guard<std::mutex> lock(gHandOffLock);
+        if (sem_trywait(&cameraEventIntSem) == 0) return false;
+        command->handed = &tHandOff.sem;
+        gReady = command;
+    }
+    waitWithoutLimit(&tHandOff.sem);
+    return true;
+}
+
+// The head of the line waits for the lock; true when it was handed with
+// `command` already posted.
+bool waitAtHead(ReadyCommand* command, int64_t arrivedNs) {
+    if (!gStrict.load(std::memory_order_acquire)) {
+        if (waitUntil(&cameraEventIntSem, arrivedNs + kStrictAfterNs)) return false;
+        gStrict.store(true, std::memory_order_release);
+    }
+    const bool handed = waitForHandOff(command);
+    if (gLine.aloneInLine() || monotonicNanoseconds() - arrivedNs < kStrictAfterNs) {
+        gStrict.store(false, std::memory_order_release);
+    }
+    return handed;
+}
+
+// Takes the mailbox lock; true when it came with `command` already posted. The
+// lock is given up within five seconds by a caller, or by the worker once it has
+// finished a command whose caller gave up; so this wait ends unless the camera
+// or the engine never returns.
+bool takeMailboxLock(ReadyCommand* command) {
+    if (!gStrict.load(std::memory_order_acquire) && sem_trywait(&cameraEventIntSem) == 0) {
+        return false;
+    }
+    const int64_t arrivedNs = monotonicNanoseconds();
+    gLine.enter();
+    const bool handed = waitAtHead(command, arrivedNs);
+    gLine.leave();  // the next in line gets ready while the worker runs this command
+    return handed;
+}
+
 // The protocol proper; the caller keeps the semaphores alive (a ChannelUse).
 // *refused tells that nothing was posted.
 int postAndWaitInside(int cmd, void* first, void* second, void* third, bool onlyWhileOpen,
                       bool* withdrawn, bool* refused) {
-    takeMailboxLock();
-    if (!mailboxTakes(onlyWhileOpen)) {
-        sem_post(&cameraEventIntSem);
+    ReadyCommand command{cmd, first, second, third, onlyWhileOpen, false, nullptr};
+    if (!takeMailboxLock(&command)) {
+        command.posted = mailboxTakes(onlyWhileOpen);
+        if (command.posted) postToWorker(command);
+    }
+    if (!command.posted) {
+        giveMailboxLockUp();
         *refused = true;
         return currentResult();
     }
-    fillMailbox(cmd, first, second, third);
-    gMail.store(kMailPosted, std::memory_order_release);
-    sem_post(&cameraEventLoopSem);
     if (!waitFiveSeconds(&cameraEventSem)) {
         int32_t expected = kMailPosted;
         if (gMail.compare_exchange_strong(expected, kMailWithdrawn, std::memory_order_acq_rel)) {
@@ -201,7 +326,7 @@ int postAndWaitInside(int cmd, void* first, void* second, void* third, bool only
     }
     int32_t result = currentResult();
     gMail.store(kMailIdle, std::memory_order_release);
-    sem_post(&cameraEventIntSem);
+    giveMailboxLockUp();
     return result;
 }
 
@@ -293,7 +418,7 @@ bool channelCreate() {
 
 void channelStartAccepting() {
     gAccepting.store(true, std::memory_order_release);
-    sem_post(&cameraEventIntSem);
+    giveMailboxLockUp();
 }
 
 void channelTakeDown() {
@@ -363,7 +488,7 @@ void workerAnswer() {
         return;
     }
     gMail.store(kMailIdle, std::memory_order_release);
-    sem_post(&cameraEventIntSem);
+    giveMailboxLockUp();
 }
 
 void workerEndAnswer() {
