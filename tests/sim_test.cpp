@@ -1,5 +1,6 @@
 // Tests of the simulator's own logic: the journal, the scripted service and
-// camera, frame accounting and frame threads, the fake engine and the log capture.
+// camera, frame accounting and frame threads, the fake engine, the Java surface
+// and the log capture.
 // The library takes no part; a small camera client below plays the library's side.
 #include <gtest/gtest.h>
 
@@ -21,11 +22,13 @@
 #include <android/log.h>
 #include <binder/IServiceManager.h>
 #include <binder/SimpleMemory.h>
+#include <gui/Surface.h>
 #include <hardware/camera_common.h>
 #include <system/camera.h>
 
 #include "fixture.h"
 #include "sim/frames.h"
+#include "sim/java_surface.h"
 #include "sim/subsequence.h"
 
 namespace sim {
@@ -893,6 +896,76 @@ TEST_F(SimTest, EngineMeasuresFramesInFlightAtOnce) {
     }
     EXPECT_EQ(sim::engine().maxConcurrentFrames(), 1);
     EXPECT_TRUE(sim::engine().waitForFrames(kThreads, kWait));
+}
+
+// ---------------------------------------------------------------------------------
+// Java surface
+// ---------------------------------------------------------------------------------
+
+// The test plays the library's side of setNearEndSurface through the JNI table.
+jlong readNativeObject(sim::JavaSurface& java) {
+    JNIEnv* env = java.env();
+    jclass cls = env->FindClass("android/view/Surface");
+    jfieldID field = env->GetFieldID(cls, "mNativeObject", "J");
+    const jlong value = env->GetLongField(java.surface(), field);
+    env->DeleteLocalRef(cls);
+    return value;
+}
+
+TEST(JavaSurfaceTest, FieldHoldsTheWrappedSurfaceAndTheCallsAreRecorded) {
+    sp<android::IGraphicBufferProducer> producer = new android::BnGraphicBufferProducer();
+    sp<android::Surface> platform = new android::Surface(producer, true);
+    sim::JavaSurface callers(platform);
+    sim::JavaSurface own;
+
+    EXPECT_EQ(readNativeObject(callers),
+              static_cast<jlong>(reinterpret_cast<uintptr_t>(platform.get())));
+    EXPECT_EQ(callers.producer(), producer);
+    const jlong ownAddress = readNativeObject(own);
+    ASSERT_NE(ownAddress, 0);
+    ASSERT_NE(own.producer(), nullptr);
+    EXPECT_EQ(reinterpret_cast<android::Surface*>(static_cast<uintptr_t>(ownAddress))
+                  ->getIGraphicBufferProducer(),
+              own.producer());
+
+    const std::vector<std::string> expected{"FindClass android/view/Surface",
+                                            "GetFieldID mNativeObject J", "GetLongField",
+                                            "DeleteLocalRef"};
+    EXPECT_EQ(callers.calls(), expected);
+    EXPECT_EQ(own.calls(), expected);
+    EXPECT_EQ(callers.localReferences(), 0);
+}
+
+TEST(JavaSurfaceTest, UnknownLookupsThrowAndLocalReferencesAreCounted) {
+    sim::JavaSurface java;
+    JNIEnv* env = java.env();
+
+    EXPECT_EQ(env->FindClass("android/view/SurfaceView"), nullptr);
+    EXPECT_TRUE(env->ExceptionCheck());
+    env->ExceptionClear();
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(java.localReferences(), 0);
+
+    jclass cls = env->FindClass("android/view/Surface");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(java.localReferences(), 1);
+    EXPECT_EQ(env->GetFieldID(cls, "mNativeObject", "I"), nullptr);
+    EXPECT_TRUE(env->ExceptionCheck());
+    env->ExceptionClear();
+    jfieldID field = env->GetFieldID(cls, "mNativeObject", "J");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(env->GetLongField(reinterpret_cast<jobject>(cls), field), 0)
+        << "only the Java surface has the field";
+    env->DeleteLocalRef(java.surface());  // the caller's object, not a local reference
+    EXPECT_EQ(java.localReferences(), 1);
+    env->DeleteLocalRef(cls);
+    EXPECT_EQ(java.localReferences(), 0);
+    EXPECT_EQ(java.calls(),
+              (std::vector<std::string>{
+                  "FindClass android/view/SurfaceView", "ExceptionCheck", "ExceptionClear",
+                  "ExceptionCheck", "FindClass android/view/Surface", "GetFieldID mNativeObject I",
+                  "ExceptionCheck", "ExceptionClear", "GetFieldID mNativeObject J", "GetLongField",
+                  "DeleteLocalRef", "DeleteLocalRef"}));
 }
 
 // ---------------------------------------------------------------------------------

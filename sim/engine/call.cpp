@@ -15,8 +15,8 @@
 #include "device.h"
 #include "engine.h"
 #include "interrupt.h"
-#include "jni_env.h"
 #include "log_sink.h"
+#include "sim/java_surface.h"
 #include "sim/sim_camera_service.h"
 #include "threads.h"
 #include "timeline.h"
@@ -179,7 +179,7 @@ private:
     bool bindSurface() {
         android::sp<android::IGraphicBufferProducer> producer =
             new android::BnGraphicBufferProducer();
-        mJni.reset(new SurfaceJni(new android::Surface(producer, true)));
+        mJni.reset(new sim::JavaSurface(new android::Surface(producer, true)));
         const int32_t result = invoke("setNearEndSurface(env, surface)", [&] {
             return mLib.setNearEndSurface(mJni->env(), mJni->surface());
         });
@@ -369,7 +369,7 @@ private:
     CallReport mReport;
     android::sp<sim::SimCameraService> mService;
     android::sp<sim::SimCamera> mCamera;
-    std::unique_ptr<SurfaceJni> mJni;
+    std::unique_ptr<sim::JavaSurface> mJni;
 };
 
 }  // namespace
