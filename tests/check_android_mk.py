@@ -122,7 +122,7 @@ class CMakeBuild:
         for entry in json.loads(pathlib.Path(compile_commands).read_text()):
             directory = pathlib.Path(entry["directory"])
             path = (directory / entry["file"]).resolve()
-            if not is_inside(path, root) or path.relative_to(root).parts[0] not in LIBRARY_DIRS:
+            if not path.is_relative_to(root) or path.relative_to(root).parts[0] not in LIBRARY_DIRS:
                 continue
             arguments = entry.get("arguments") or shlex.split(entry["command"])
             flags, includes = split_command(arguments[1:], str(path))
@@ -168,14 +168,6 @@ def split_command(arguments, source):
             index += 1
         flags.append(argument)
     return flags, includes
-
-
-def is_inside(path, directory):
-    try:
-        path.relative_to(directory)
-        return True
-    except ValueError:
-        return False
 
 
 def library_files(root):
@@ -245,7 +237,7 @@ def machine_only(word, root):
     if word.startswith(MACHINE_LINKER_OPTIONS):
         return True
     paths = [p for p in re.split(r"[=,\s]", word) if p.startswith("/")]
-    return any(not is_inside(pathlib.Path(p).resolve(), root) for p in paths)
+    return any(not pathlib.Path(p).resolve().is_relative_to(root) for p in paths)
 
 
 def compare(root, module, cmake):
@@ -284,8 +276,8 @@ def compare(root, module, cmake):
         problems.append("LOCAL_C_INCLUDES lacks $(JNI_H_INCLUDE), and the library includes jni.h")
     for include in cmake.include_dirs:
         # Directories of the project besides the root and the stand-in platform.
-        if (include != root and is_inside(include, root) and
-                not is_inside(include, root / "platform") and include not in includes):
+        if (include != root and include.is_relative_to(root) and
+                not include.is_relative_to(root / "platform") and include not in includes):
             problems.append("LOCAL_C_INCLUDES lacks %s, which CMake compiles with"
                             % include.relative_to(root))
 

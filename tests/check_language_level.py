@@ -132,17 +132,9 @@ def outside_include_dirs(sources, root):
                 value = flags[index + 1]
             elif flag.startswith("-I") and len(flag) > 2:
                 value = flag[2:]
-            if value and not is_inside(pathlib.Path(value).resolve(), root):
+            if value and not pathlib.Path(value).resolve().is_relative_to(root):
                 found.add(pathlib.Path(value).resolve())
     return found
-
-
-def is_inside(path, directory):
-    try:
-        path.relative_to(directory)
-        return True
-    except ValueError:
-        return False
 
 
 def compile_gnu14(compiler, source, clang):
@@ -171,7 +163,7 @@ def gnu14_problems(compiler, clang, sources, root, packaged_dirs, jobs, notes):
             if not where.is_absolute():
                 where = (root / where)
             where = where.resolve()
-            if any(is_inside(where, d) for d in packaged_dirs) and not is_inside(where, root):
+            if any(where.is_relative_to(d) for d in packaged_dirs) and not where.is_relative_to(root):
                 aside.append("%s:%s: %s" % (where, match.group("line"), match.group("text")))
             else:
                 own.append(line)
@@ -186,7 +178,7 @@ def gnu14_problems(compiler, clang, sources, root, packaged_dirs, jobs, notes):
 
 
 def display(path, root):
-    return path.relative_to(root).as_posix() if is_inside(path, root) else str(path)
+    return path.relative_to(root).as_posix() if path.is_relative_to(root) else str(path)
 
 
 def sp_problems(clang_query, sources, root, files_regex):
