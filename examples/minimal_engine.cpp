@@ -1,7 +1,7 @@
 // A minimal video-telephony engine: what an engine does with lib-pellex.so over
 // one short call on the memory-frame path, here against the simulated camera.
-// Copy it to start an engine of your own; README.md ("Writing an engine") gives
-// the line that builds it against the host build.
+// Copy it to start an engine of your own; docs/writing-an-engine.md gives the
+// line that builds it against the host build.
 // Threads: main() is the engine's thread; onFrame runs on the camera's delivery
 // thread, onEvent on the library's worker thread.
 //

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Checks that the README's line for building an engine against the host build works.
+"""Checks that the documented line for building an engine against the host build works.
 
-Takes the first sh block under "### Building your engine against the host build" in
-README.md, points its PELLEX= line at this repository, and runs the block with bash in an
-empty directory: it copies the minimal engine, compiles and links it as written, and runs
+Takes the first sh block under "## Building your engine against the host build" in
+docs/writing-an-engine.md, points its PELLEX= line at this repository, and runs the block
+with bash in an empty directory: it copies the minimal engine, compiles and links it as written, and runs
 it against build/host/lib-pellex.so. The block must exit 0 and the engine must report
 that every frame it received went back to the camera.
 
@@ -17,16 +17,17 @@ import subprocess
 import sys
 import tempfile
 
-HEADING = "### Building your engine against the host build"
+PAGE = os.path.join("docs", "writing-an-engine.md")
+HEADING = "## Building your engine against the host build"
 SUCCESS = "every received frame went back to the camera"
 TIMEOUT = 240
 
 
-def engine_block(readme):
-    start = readme.find(HEADING)
+def engine_block(page):
+    start = page.find(HEADING)
     if start < 0:
-        raise SystemExit("README.md has no section %r" % HEADING)
-    match = re.search(r"^```sh\n(.*?)^```", readme[start:], flags=re.M | re.S)
+        raise SystemExit("%s has no section %r" % (PAGE, HEADING))
+    match = re.search(r"^```sh\n(.*?)^```", page[start:], flags=re.M | re.S)
     if not match:
         raise SystemExit("no sh block under %r" % HEADING)
     return match.group(1)
@@ -37,7 +38,7 @@ def main():
     parser.add_argument("--root", required=True)
     args = parser.parse_args()
     root = os.path.abspath(args.root)
-    with open(os.path.join(root, "README.md")) as file:
+    with open(os.path.join(root, PAGE)) as file:
         block = engine_block(file.read())
     block, count = re.subn(r"^PELLEX=.*$", "PELLEX='%s'" % root, block, count=1, flags=re.M)
     if count != 1:
@@ -49,9 +50,9 @@ def main():
     if result.returncode != 0 or SUCCESS not in result.stdout:
         sys.stdout.write(result.stdout)
         sys.stdout.write(result.stderr[-4000:])
-        raise SystemExit("the README's engine block failed (exit %d):\n%s"
-                         % (result.returncode, block))
-    print("the README's engine block built and ran the engine: " + SUCCESS)
+        raise SystemExit("the engine block of %s failed (exit %d):\n%s"
+                         % (PAGE, result.returncode, block))
+    print("the engine block of " + PAGE + " built and ran the engine: " + SUCCESS)
 
 
 if __name__ == "__main__":
