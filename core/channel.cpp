@@ -412,20 +412,25 @@ bool channelCreate() {
     sem_init(&cameraEventReleaseSem, 0, 1);
     gMail.store(kMailIdle, std::memory_order_relaxed);
     gAccepting.store(false, std::memory_order_relaxed);
-    gUsers.store(kOpenBit, std::memory_order_release);
+    // Nobody is let in before the mailbox opens: a call that passed its gate
+    // before a release, and comes now, would wait for a lock that an open
+    // failing before its worker runs never gives.
+    gUsers.store(0, std::memory_order_release);
     return true;
 }
 
 void channelStartAccepting() {
     gAccepting.store(true, std::memory_order_release);
+    gUsers.fetch_or(kOpenBit, std::memory_order_acq_rel);
     giveMailboxLockUp();
 }
 
 void channelTakeDown() {
     gLife.store(kClosing, std::memory_order_release);
     gAccepting.store(false, std::memory_order_release);
+    // A channel whose mailbox never opened has had nobody inside.
     uint32_t before = gUsers.fetch_and(~kOpenBit, std::memory_order_acq_rel);
-    if ((before & kOpenBit) != 0 && (before & ~kOpenBit) == 0) destroySemaphores();
+    if ((before & ~kOpenBit) == 0) destroySemaphores();
 }
 
 bool channelIsDown() { return gLife.load(std::memory_order_acquire) == kDown; }

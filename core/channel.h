@@ -32,13 +32,15 @@ bool waitFiveSeconds(sem_t* sem);
 
 // --- Life of the channel (open and release paths, one engine thread) -------
 
-// Creates the four semaphores for a new worker; false while an earlier channel
-// is still up or being taken down.
+// Creates the four semaphores for a new worker, with nobody let in yet; false
+// while an earlier channel is still up or being taken down.
 bool channelCreate();
-// Lets commands in: the worker is running. Opens the mailbox (one post).
+// Lets commands in: the worker is running. Admits users and opens the mailbox
+// (one post).
 void channelStartAccepting();
-// Takes the channel down after its worker was joined. The semaphores are
-// destroyed once the last thread inside the channel has left.
+// Takes the channel down after its worker was joined, or after an open that
+// failed before it let commands in. The semaphores are destroyed once the last
+// thread inside the channel has left.
 void channelTakeDown();
 // True when no channel exists: no semaphores, no user left inside.
 bool channelIsDown();

@@ -5,18 +5,23 @@
 #include <cutils/properties.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "call_helpers.h"
+#include "latch.h"
+#include "log_hook.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pellex_test::CallTest;
+using pellex_test::Latch;
 using pellex_test::pointerText;
+using pellex_test::RefusedThreadCreation;
 using pellex_test::threadCountSettlesAt;
 
 size_t constructorLines(const sim::LogCapture& logs) {
@@ -233,32 +238,117 @@ TEST_F(ConnectionTest, OpenTwoConnectsWithItsOwnCopyOfThePackageName) {
 }
 
 TEST_F(ConnectionTest, AFailedThreadCreationReturnsItsErrorAndLeavesNothingBehind) {
-    // A default stack far larger than the address space makes every thread creation fail.
-    pthread_attr_t saved;
-    ASSERT_EQ(0, pthread_getattr_default_np(&saved));
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, sizeof(void*) == 4 ? 0xF0000000u : (size_t{1} << 46));
-    ASSERT_EQ(0, pthread_setattr_default_np(&huge));
-    pthread_t probe;
-    int probeError = pthread_create(
-        &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
-    if (probeError == 0) {
-        pthread_join(probe, nullptr);
-        pthread_setattr_default_np(&saved);
-        GTEST_SKIP() << "thread creation cannot be made to fail in this configuration";
+    int16_t result = 0;
+    int error = 0;
+    {
+        RefusedThreadCreation refusal;
+        if (!refusal.refused()) GTEST_SKIP() << "thread creation cannot be made to fail here";
+        error = refusal.error();
+        result = cameraOpen(1);
     }
-
-    int16_t result = cameraOpen(1);
-
-    ASSERT_EQ(0, pthread_setattr_default_np(&saved));
-    EXPECT_EQ(probeError, result);
+    EXPECT_EQ(error, result);
     EXPECT_TRUE(logs().contains("Error during creation of the thread\n"));
     EXPECT_FALSE(logs().contains("executeCommand 1"));
     EXPECT_TRUE(channelIsDown());
     EXPECT_EQ(0, cameraOpen(1));
     EXPECT_EQ(0, cameraRelease());
 }
+
+// Opens that fail before their worker takes a command, each with the line it
+// logs between setting up the channel and taking it down again.
+enum class EarlyFailure { NullPackage, ThreadRefused };
+
+struct EarlyFailureCase {
+    EarlyFailure kind;
+    const char* line;
+};
+
+void PrintTo(const EarlyFailureCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
+
+class EarlyFailureTest : public ConnectionTest,
+                         public ::testing::WithParamInterface<EarlyFailureCase> {
+protected:
+    // Opens so that it fails the way the case says; *expected is its result.
+    // False when thread creation cannot be made to fail here.
+    static bool failAnOpen(EarlyFailure kind, int16_t* result, int16_t* expected) {
+        if (kind == EarlyFailure::NullPackage) {
+            *expected = -2;
+            *result = cameraOpen2(1, nullptr);
+            return true;
+        }
+        RefusedThreadCreation refusal;
+        if (!refusal.refused()) return false;
+        *expected = static_cast<int16_t>(refusal.error());
+        *result = cameraOpen(1);
+        return true;
+    }
+};
+
+// A call that passed its gate while the camera was open, and reaches the
+// channel after a release, while the next open is failing before its worker
+// takes a command, is refused at once with its not-open result; the failed open
+// leaves nothing behind, and the next open and its calls work.
+TEST_P(EarlyFailureTest, ACallRacingAReleaseAndTheFailedOpenIsRefusedAndLaterOpensWork) {
+    if (GetParam().kind == EarlyFailure::ThreadRefused && !RefusedThreadCreation().refused()) {
+        GTEST_SKIP() << "thread creation cannot be made to fail here";
+    }
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    Latch racerAtChannel;
+    Latch racerGoesOn;
+    Latch racerDone;
+    std::atomic<bool> racerHeld{false};
+    const std::string failureLine = GetParam().line;
+    {
+        // The racer is held at its command line, past its gate and before the
+        // channel; it goes on while the open has its channel up, and the open
+        // waits a moment for it to get inside.
+        pellex_test::LogHook hook([&](const std::string& text) {
+            if (text == "executeCommand 12" && !racerHeld.exchange(true)) {
+                racerAtChannel.open();
+                racerGoesOn.wait();
+            } else if (text == failureLine) {
+                racerGoesOn.open();
+                racerDone.waitFor(200ms);
+            }
+        });
+        std::atomic<int> zoom{0};
+        std::thread racer([&] {
+            zoom = getMaxZoom();
+            racerDone.open();
+        });
+        const bool atChannel = racerAtChannel.wait();
+        int16_t released = atChannel ? cameraRelease() : -1;
+        int16_t failed = 0;
+        int16_t expected = 0;
+        failAnOpen(GetParam().kind, &failed, &expected);
+        racerGoesOn.open();
+        const bool returned = racerDone.wait();
+        if (returned) {
+            racer.join();
+        } else {
+            racer.detach();  // stuck inside the channel for good
+        }
+        ASSERT_TRUE(atChannel);
+        EXPECT_EQ(0, released);
+        EXPECT_EQ(expected, failed);
+        ASSERT_TRUE(returned) << "the racing call never returned";
+        EXPECT_EQ(-1, zoom.load());
+    }
+    EXPECT_TRUE(channelIsDown());
+    EXPECT_EQ(0, cameraOpen(1));
+    EXPECT_EQ(99, getMaxZoom());
+    EXPECT_EQ(0, cameraRelease());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EarlyFailureTest,
+    ::testing::Values(EarlyFailureCase{EarlyFailure::NullPackage, "Invalid package name"},
+                      EarlyFailureCase{EarlyFailure::ThreadRefused,
+                                       "Error during creation of the thread\n"}),
+    [](const ::testing::TestParamInfo<EarlyFailureCase>& info) {
+        return info.param.kind == EarlyFailure::NullPackage ? std::string("NullPackage")
+                                                            : std::string("ThreadRefused");
+    });
 
 TEST_F(ConnectionTest, AnOpenWhileACameraIsOpenIsRefusedAndTheCameraKeepsWorking) {
     ASSERT_NO_FATAL_FAILURE(openCamera());

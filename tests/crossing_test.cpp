@@ -4,43 +4,21 @@
 // a delivery or an event at a latch, so the crossing happens every run.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "call_helpers.h"
+#include "latch.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pellex_test::CallTest;
+using pellex_test::Latch;
 using Clock = std::chrono::steady_clock;
 
 const char kFailureLine[] = "Failure in [int sem_timedwait(sem_t *):154] result = -1";
-
-// A one-shot signal between threads; waits give up after `pellex_test::kWait`
-// so a fault shows as a failed check, not as a hung test.
-class Latch {
-public:
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            mOpen = true;
-        }
-        mChanged.notify_all();
-    }
-    bool wait() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, pellex_test::kWait, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mLock;  // guards mOpen
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
 
 // Polls `condition` for at most `pellex_test::kWait`.
 bool eventually(const std::function<bool()>& condition) {
