@@ -12,6 +12,8 @@
 // a later caller's wait and no command is overwritten while it still runs.
 #include "core/channel.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -45,8 +47,23 @@ android::sp<android::IMemory>& gMailFrame = *new android::sp<android::IMemory>()
 enum Claim { kUnclaimed, kClaimed, kGivenUp };
 Claim gClaim = kUnclaimed;
 
-thread_local bool tOnWorker = false;
-thread_local int tGateDepth = 0;
+// The thread running cameraHandleLoop, or none (a value no thread has). Written
+// by the worker as it starts and ends, read by every thread to tell whether it
+// is the worker; a thread only ever finds its own identity there.
+std::atomic<pthread_t> gWorkerThread{pthread_t()};
+
+// The thread holding the frame gate's semaphore and its gate object; none while
+// the semaphore is free. Written by the holder alone, after it took the
+// semaphore and before it gives it back; read by any thread, which can find
+// itself there only while it holds the gate.
+std::atomic<pthread_t> gGateHolder{pthread_t()};
+std::atomic<FrameGate*> gHolderGate{nullptr};  // atomic: as gGateHolder
+
+// Gates a thread went into without the semaphore, its five-second wait having
+// run out: the gate objects, each on its own thread's stack.
+std::mutex gUngatedLock;
+FrameGate* gUngated = nullptr;          // guarded by gUngatedLock
+std::atomic<int32_t> gUngatedCount{0};  // atomic: lets a look for this thread's gate skip the lock
 
 // Stops (recording stops and releases) waiting for the frame gate. A delivery
 // looks at it before the gate and again once it holds the gate, so one that
@@ -66,12 +83,11 @@ public:
             --mHandedOn;
             return;
         }
-        Waiter* self = &tWaiter;
-        self->next = nullptr;
-        (mTail != nullptr ? mTail->next : mHead) = self;
-        mTail = self;
+        Waiter self;  // lives until its turn came: nobody touches it after the post
+        (mTail != nullptr ? mTail->next : mHead) = &self;
+        mTail = &self;
         lock.unlock();
-        waitForTurn(self);
+        waitForTurn(&self);
     }
 
     // True at the head when nobody is behind it.
@@ -103,8 +119,6 @@ private:
         }
     }
 
-    static thread_local Waiter tWaiter;
-
     std::atomic<int32_t> mCallers{0};  // atomic: the one at the head and those behind it
     std::mutex mLock;
     int32_t mHandedOn = 0;    // guarded by mLock: turns passed on before their taker got in line
@@ -112,7 +126,6 @@ private:
     Waiter* mTail = nullptr;  // guarded by mLock
 };
 
-thread_local WaitingLine::Waiter WaitingLine::tWaiter;
 WaitingLine gLine;
 
 // Admission to the mailbox lock, in two modes. Normally a caller that finds the
@@ -146,13 +159,13 @@ struct ReadyCommand {
 std::mutex gHandOffLock;         // orders the head's look at the lock and the giver's hand-off
 ReadyCommand* gReady = nullptr;  // guarded by gHandOffLock: the head's command, while it waits
 
-// One semaphore per thread, on which the head of the line waits for the lock.
+// The semaphore on which the head of the line waits for the lock, on the head's
+// own stack for as long as it waits.
 struct HandOffSemaphore {
     HandOffSemaphore() { sem_init(&sem, 0, 0); }
     ~HandOffSemaphore() { sem_destroy(&sem); }
     sem_t sem;
 };
-thread_local HandOffSemaphore tHandOff;
 
 // Ready-made lines for the codes in use, so the hot path does not format one.
 const char* const kCommandLines[] = {
@@ -263,13 +276,14 @@ bool waitUntil(sem_t* sem, int64_t deadlineNs) {
 // In strict mode: the head takes a free lock, or leaves its command ready and
 // waits until the lock is handed to it. True when it was handed.
 bool waitForHandOff(ReadyCommand* command) {
+    HandOffSemaphore handed;  // the giver's post is the last it touches of it
     {
         std::lock_guard<std::mutex> lock(gHandOffLock);
         if (sem_trywait(&cameraEventIntSem) == 0) return false;
-        command->handed = &tHandOff.sem;
+        command->handed = &handed.sem;
         gReady = command;
     }
-    waitWithoutLimit(&tHandOff.sem);
+    waitWithoutLimit(&handed.sem);
     return true;
 }
 
@@ -448,21 +462,68 @@ ChannelUse::~ChannelUse() {
     if (mEntered && gUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) destroySemaphores();
 }
 
-FrameGate::FrameGate(Taker taker) : mTaken(false), mNested(tGateDepth > 0 || tOnWorker) {
-    if (!mNested) {
-        if (taker == kStop) gStopsWaiting.fetch_add(1, std::memory_order_seq_cst);
-        mTaken = waitFiveSeconds(&cameraEventReleaseSem);
-        if (taker == kStop) gStopsWaiting.fetch_sub(1, std::memory_order_seq_cst);
+FrameGate::FrameGate(Taker taker)
+    : mTaken(false),
+      mNested(false),
+      mOuter(ofThisThread()),
+      mThread(pthread_self()),
+      mNext(nullptr),
+      mNote(nullptr) {
+    mNested = mOuter != nullptr || onWorkerThread();
+    if (mNested) return;
+    if (taker == kStop) gStopsWaiting.fetch_add(1, std::memory_order_seq_cst);
+    mTaken = waitFiveSeconds(&cameraEventReleaseSem);
+    if (taker == kStop) gStopsWaiting.fetch_sub(1, std::memory_order_seq_cst);
+    if (mTaken) {
+        gHolderGate.store(this, std::memory_order_relaxed);
+        gGateHolder.store(mThread, std::memory_order_relaxed);
+    } else {
+        enterUngated();
     }
-    ++tGateDepth;
 }
 
 FrameGate::~FrameGate() {
-    --tGateDepth;
-    if (mTaken) sem_post(&cameraEventReleaseSem);
+    if (mNested) return;
+    if (!mTaken) {
+        leaveUngated();
+        return;
+    }
+    gGateHolder.store(pthread_t(), std::memory_order_relaxed);
+    gHolderGate.store(nullptr, std::memory_order_relaxed);
+    sem_post(&cameraEventReleaseSem);
 }
 
-bool FrameGate::heldByThisThread() { return tGateDepth > 0; }
+void FrameGate::enterUngated() {
+    std::lock_guard<std::mutex> lock(gUngatedLock);
+    mNext = gUngated;
+    gUngated = this;
+    gUngatedCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FrameGate::leaveUngated() {
+    std::lock_guard<std::mutex> lock(gUngatedLock);
+    FrameGate** link = &gUngated;
+    while (*link != this) link = &(*link)->mNext;
+    *link = mNext;
+    gUngatedCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+FrameGate* FrameGate::ofThisThread() {
+    const pthread_t self = pthread_self();
+    if (pthread_equal(gGateHolder.load(std::memory_order_relaxed), self) != 0) {
+        return gHolderGate.load(std::memory_order_relaxed);
+    }
+    // Only this thread adds itself to the list, so a count of 0 that this thread
+    // reads means that it is not on it.
+    if (gUngatedCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gUngatedLock);
+    for (FrameGate* gate = gUngated; gate != nullptr; gate = gate->mNext) {
+        if (pthread_equal(gate->mThread, self) != 0) return gate;
+    }
+    return nullptr;
+}
+
+bool FrameGate::heldByThisThread() { return ofThisThread() != nullptr; }
 
 bool FrameGate::stopWaiting() { return gStopsWaiting.load(std::memory_order_seq_cst) > 0; }
 
@@ -501,6 +562,14 @@ void workerEndAnswer() {
     workerAnswer();
 }
 
-bool onWorkerThread() { return tOnWorker; }
+bool onWorkerThread() {
+    return pthread_equal(gWorkerThread.load(std::memory_order_acquire), pthread_self()) != 0;
+}
 
-void markWorkerThread() { tOnWorker = true; }
+void markWorkerThread() { gWorkerThread.store(pthread_self(), std::memory_order_release); }
+
+void forgetWorkerThread() {
+    // Compared first: a worker that ends late must not forget its successor.
+    pthread_t self = pthread_self();
+    gWorkerThread.compare_exchange_strong(self, pthread_t(), std::memory_order_acq_rel);
+}

@@ -3,6 +3,7 @@
 // service's delivery threads post commands; the worker takes and answers them.
 #pragma once
 
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <cstdint>
@@ -71,15 +72,31 @@ public:
     enum Taker { kDelivery, kStop };
     explicit FrameGate(Taker taker = kDelivery);
     ~FrameGate();
+    // The outermost gate this thread is inside, whether it took the gate or went
+    // on after its wait ran out; null when it is inside none. The worker passes
+    // every gate and is inside none.
+    static FrameGate* ofThisThread();
     static bool heldByThisThread();
     // True while a stop waits for the gate.
     static bool stopWaiting();
+    // The gate this one passed straight into, or this gate itself.
+    FrameGate* outermost() { return mOuter != nullptr ? mOuter : this; }
+    // What the thread keeps with its gate for a call nested in it to find (a
+    // delivery's hand-back still owed). Only the thread inside the gate touches it.
+    void keep(void* note) { mNote = note; }
+    void* kept() const { return mNote; }
 
 private:
     FrameGate(const FrameGate&) = delete;
     FrameGate& operator=(const FrameGate&) = delete;
+    void enterUngated();
+    void leaveUngated();
     bool mTaken;
     bool mNested;
+    FrameGate* mOuter;
+    const pthread_t mThread;
+    FrameGate* mNext;  // guarded by the lock of the gates entered without the semaphore
+    void* mNote;
 };
 
 // --- Worker side --------------------------------------------------------------
@@ -98,4 +115,6 @@ void workerAnswer();
 void workerEndAnswer();
 // True on the worker thread, which must never wait for itself.
 bool onWorkerThread();
+// The worker tells the channel its thread as it starts, and forgets it as it ends.
 void markWorkerThread();
+void forgetWorkerThread();

@@ -87,6 +87,7 @@ void* cameraHandleLoop(void* /*arg*/) {
         workerDropArguments();
         if (!goOn) {
             workerEndAnswer();
+            forgetWorkerThread();
             gWorkerRunning.store(false, std::memory_order_release);
             return nullptr;
         }

@@ -22,14 +22,14 @@ std::atomic<bool> gReleaseWaiting{false};
 std::mutex gInFlightLock;  // guards nothing but the wait below
 std::condition_variable gInFlightDone;
 
-// The hand-back a delivery still owes, so that a release called from inside
-// the engine's callback can settle it while the camera is still connected.
+// The hand-back a delivery still owes, kept with the delivery's frame gate so
+// that a release called from inside the engine's callback can settle it while
+// the camera is still connected.
 struct PendingHandBack {
     int cmd;
     void* argument;
     bool done;
 };
-thread_local PendingHandBack* tPendingHandBack = nullptr;
 
 // A frame is shut out while a recording stops or a release runs, and from
 // the moment either waits for the gate.
@@ -66,10 +66,11 @@ void deliverFrame(const android::hardware::ICameraClient* self, Deliver deliver,
     }
     processingCameraFrameCount.fetch_add(1, std::memory_order_relaxed);
     PendingHandBack pending{cmd, argument, false};
-    PendingHandBack* outer = tPendingHandBack;
-    tPendingHandBack = &pending;
+    FrameGate* held = gate.outermost();
+    void* outer = held->kept();
+    held->keep(&pending);
     deliver();
-    tPendingHandBack = outer;
+    held->keep(outer);
     if (!pending.done) executeCommandInsideChannel(cmd, argument);
     processingCameraFrameCount.fetch_sub(1, std::memory_order_relaxed);
     leaveInFlight();
@@ -78,7 +79,8 @@ void deliverFrame(const android::hardware::ICameraClient* self, Deliver deliver,
 }  // namespace
 
 void settleOwnHandBack() {
-    PendingHandBack* pending = tPendingHandBack;
+    FrameGate* held = FrameGate::ofThisThread();
+    auto* pending = static_cast<PendingHandBack*>(held != nullptr ? held->kept() : nullptr);
     if (pending == nullptr || pending->done) return;
     pending->done = true;
     executeCommandInsideChannel(pending->cmd, pending->argument);

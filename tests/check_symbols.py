@@ -4,7 +4,10 @@
 The engine finds every function and global of the library by its unmangled name, and
 the sizes of the globals are part of that contract. The library must export nothing
 else (no leaked template instantiations, no simulator or platform code), and must take
-the platform from libpellex_platform.so rather than carry a copy of it.
+the platform from libpellex_platform.so rather than carry a copy of it. It must keep
+no thread-local storage either: bionic at the device's level has no ELF thread-local
+storage and emulates every access as a call that looks the variable up, and a shared
+object reaches its own by a call to __tls_get_addr.
 """
 
 import argparse
@@ -72,6 +75,10 @@ ASAN_MIN_REDZONE = 32
 ASAN_MAX_REDZONE = 1 << 18
 
 MAX_LISTED = 40
+
+# The calls through which a shared object reaches thread-local variables: the ELF
+# dynamic models, and the emulation a compiler uses where the C library has none.
+TLS_ACCESS_CALLS = ("__tls_get_addr", "___tls_get_addr", "__emutls_get_address")
 
 SYMBOL_LINE = re.compile(
     r"^\s*(\d+):\s+([0-9a-fA-F]+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(?:\[[^\]]*\]\s+)?(\S+)\s+(.+?)\s*$")
@@ -254,6 +261,8 @@ def check(args):
     if args.platform_library:
         problems += duplicated_platform_definitions(readelf, args.library, args.platform_library)
 
+    problems += thread_local_storage(readelf, args.library, symbols)
+
     summary = "check_symbols: %s (%s %s): %d exported, %d functions, %d globals, %d C++ names" % (
         os.path.basename(args.library), elf_class, machine, len(exported), len(FUNCTIONS),
         len(GLOBALS), len(REQUIRED_CXX))
@@ -266,6 +275,21 @@ def check(args):
         return 1
     print("%s: OK" % summary)
     return 0
+
+
+def thread_local_storage(readelf, library, symbols):
+    """Finds thread-local storage in the library: a TLS segment, TLS symbols, or an
+    import of a call that reaches thread-local variables."""
+    problems = []
+    segments = run([readelf, "-l", "-W", library])
+    if re.search(r"^\s*TLS\s", segments, re.MULTILINE):
+        problems.append("has a TLS segment (thread-local variables)")
+    for sym in symbols:
+        if sym.kind == "TLS":
+            problems.append("has thread-local symbol %s" % sym.demangled)
+        elif not sym.defined and sym.name in TLS_ACCESS_CALLS:
+            problems.append("imports %s (reaches thread-local variables)" % sym.name)
+    return problems
 
 
 def duplicated_platform_definitions(readelf, library, platform_library):
