@@ -16,22 +16,27 @@ APT_INSTALL := apt-get install -y --no-install-recommends
 
 # What each kind of build needs, as probe=package: a probe is a command looked up on
 # PATH, or an absolute path that must exist. Every build compiles against the AOSP
-# headers of the android-*-dev packages; the host builds also link their libraries.
-HOST_NEEDS := \
+# headers of the android-*-dev packages and the JDK's jni.h; the host builds also
+# link the AOSP libraries. The demo needs only what building the library and the
+# simulator takes; the host configurations add the compilers, tools and libraries
+# of the tests and fuzzers.
+DEMO_NEEDS := \
     cmake=cmake \
     ninja=ninja-build \
     g++=g++ \
+    javac=openjdk-17-jdk-headless \
+    /usr/include/android/utils/RefBase.h=android-libutils-dev \
+    /usr/include/android/log/log.h=android-liblog-dev \
+    /usr/include/android/cutils/native_handle.h=android-libcutils-dev
+HOST_NEEDS := \
+    $(DEMO_NEEDS) \
     clang++=clang \
     clang-query=clang-tools \
-    javac=openjdk-17-jdk-headless \
     python3=python3 \
     clang-format=clang-format \
     readelf=binutils \
     /usr/src/googletest/googlemock/CMakeLists.txt=googletest \
-    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-14-dev \
-    /usr/include/android/utils/RefBase.h=android-libutils-dev \
-    /usr/include/android/log/log.h=android-liblog-dev \
-    /usr/include/android/cutils/native_handle.h=android-libcutils-dev
+    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a=libclang-rt-14-dev
 ARMHF_NEEDS := \
     arm-linux-gnueabihf-g++=g++-arm-linux-gnueabihf \
     qemu-arm=qemu-user \
@@ -42,8 +47,8 @@ ARMHF_NEEDS := \
 # which needs dpkg to know the armhf architecture and apt to have its lists.
 ARMHF_PROBE_PACKAGE := android-libutils:armhf
 
-.PHONY: test host asan tsan armhf deps deps-host deps-armhf deps-armhf-lists format format-check clean \
-        demo bench callgrind fuzz
+.PHONY: test host asan tsan armhf deps deps-host deps-demo deps-armhf deps-armhf-lists format \
+        format-check clean demo bench callgrind fuzz
 
 # $(1): probe=package pairs. Installs the missing packages when run as root; otherwise
 # prints the line that installs them and fails.
@@ -65,12 +70,13 @@ find_missing
 if (( $${#missing[@]} == 0 )); then
     exit 0
 fi
-echo "== missing: $${missing[*]}"
 if [[ "$$(id -u)" != 0 ]]; then
+    echo "== missing: $${missing[*]}"
     echo "== not root, so nothing was installed. Install them as root with:" >&2
     echo "apt-get update && $(APT_INSTALL) $${missing[*]}" >&2
     exit 1
 fi
+echo "== missing: $${missing[*]}; installing them with apt-get"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update </dev/null
 $(APT_INSTALL) "$${missing[@]}" </dev/null
@@ -135,6 +141,9 @@ deps: deps-host deps-armhf
 deps-host:
 	@$(call install_missing,$(HOST_NEEDS))
 
+deps-demo:
+	@$(call install_missing,$(DEMO_NEEDS))
+
 deps-armhf: deps-armhf-lists
 	@$(call install_missing,$(ARMHF_NEEDS))
 
@@ -164,8 +173,9 @@ clean:
 # Tools: the demo call, the fuzzers, the benchmarks.
 # ---------------------------------------------------------------------------------
 # A short simulated call through lib-pellex.so with the defaults; DEMO_ARGS passes options.
-demo: deps-host
-	@bash sim/engine/demo.sh $(DEMO_ARGS)
+# Installs only what the demo's build needs.
+demo: deps-demo
+	@JOBS=$(JOBS) bash sim/engine/demo.sh $(DEMO_ARGS)
 
 # The fuzzers for as long as wanted (FUZZ_SECONDS per target).
 fuzz: deps-host

@@ -9,17 +9,22 @@
       delivered frame was handed back, and the --trace file is valid trace-event JSON
       with the engine, worker and delivery tracks and their slices.
   check_demo.py failure --demo PATH
-      A failing library call ends the demo with a clear message and a non-zero status,
-      and so do a bad command line (the message gives the values allowed) and a trace
-      file that cannot be written (refused before the call).
+      A failing library call ends the demo with a clear message and a non-zero status
+      (with --quiet, and no library line), and so do a bad command line (the message
+      gives the values allowed) and a trace file that cannot be written (refused before
+      the call, or, when the write fails at the end, reported then, with status 2).
   check_demo.py interrupt --demo PATH
       SIGINT or SIGTERM during the recording ends the call cleanly: exit 130, recording
       and preview stopped and the camera released (the log and the summary show it), the
-      summary printed and the trace written.
+      summary printed and the trace written. SIGINT while a step fails gives one result
+      line, and the call still ends with the three teardown calls.
   check_demo.py camera --demo PATH
       The simulated camera as the demo shows it: many delivery threads deliver the rate
       asked for in total, and a preview size the camera does not list is turned down,
       which the summary reports.
+  check_demo.py script --script sim/engine/demo.sh --library PATH
+      demo.sh runs the call in the directory it was started from: a relative --trace
+      lands there and a relative --library is found from there.
 """
 
 import argparse
@@ -205,11 +210,17 @@ def check_call(args):
         check_trace(trace, delivered)
 
 
+LOG_LINE = re.compile(r"^\s+\d+\.\d+\s+\S+\s+\S")
+
+
 def check_failure(args):
     status, stdout, stderr = run([args.demo, "--quiet", "--fault", "no-camera"])
     expect(status == 1, "a failed open exited with %d" % status)
-    expect("pellex-demo: cameraOpen(1) returned -1: connecting gave no camera" in stderr,
-           "no clear message for a failed open:\n" + stderr)
+    # Quiet means no line of the library's anywhere, the ones written at exit included.
+    expect(stderr == "pellex-demo: cameraOpen(1) returned -1: connecting gave no camera\n",
+           "a quiet failed open wrote more than its message:\n" + stderr)
+    expect(not any(LOG_LINE.match(line) for line in stdout.splitlines()),
+           "a quiet call printed the library's log:\n" + stdout)
     expect("FAILED: cameraOpen(1) returned -1" in stdout, "the summary does not say it failed")
 
     for option, value, allowed in (("--fps", "0", "1 to 240"), ("--seconds", "3601", "up to 3600"),
@@ -227,6 +238,16 @@ def check_failure(args):
         expect("pellex-demo: cannot write the trace to %s: " % trace in stderr,
                "no clear message for an unwritable trace:\n" + stderr)
         expect(stdout == "", "the call was made all the same:\n" + stdout)
+
+    # A trace that opens but cannot be written (a full disk) shows after the call.
+    if os.path.exists("/dev/full"):
+        status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.2",
+                                      "--trace", "/dev/full"])
+        expect(status == 2, "a trace on a full disk exited with %d" % status)
+        expect("pellex-demo: cannot write the trace to /dev/full: " in stderr,
+               "no clear message for a trace on a full disk:\n" + stderr)
+        expect(re.search(r"^trace\s+NOT WRITTEN: cannot write the trace to /dev/full", stdout,
+                         flags=re.M), "the summary does not say the trace was not written")
 
     status, _, stderr = run([args.demo, "--library", "/nonexistent/lib-pellex.so"])
     expect(status == 3, "a missing library exited with %d" % status)
@@ -287,6 +308,37 @@ def check_interrupt(args):
             names = [e["name"] for e in events if e.get("cat") == "command"]
             expect(names[-3:] == ["stopCameraRecording", "stopCameraPreview", "cameraRelease"],
                    "the trace does not end with the clean end of the call: %s" % names)
+    check_interrupt_failing_step(args)
+
+
+def check_interrupt_failing_step(args):
+    """SIGINT while a step fails (the preview start times out): one result line, and the
+    end of the call makes all three teardown calls all the same."""
+    process = subprocess.Popen([args.demo, "--fault", "slow-preview"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    lines = []
+    try:
+        waiting = wait_for_line(process, r"pellex::startCameraPreview >$", lines)
+        expect(waiting, "the demo ended before the preview start:\n" + "".join(lines))
+        process.send_signal(signal.SIGINT)
+        stdout, stderr = process.communicate(timeout=TIMEOUT)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    stdout = "".join(lines) + stdout
+    expect(process.returncode == 130, "exited with %d:\n%s\n%s"
+           % (process.returncode, stdout, stderr))
+    results = [line for line in stdout.splitlines() if line.startswith("result ")]
+    expect(len(results) == 1, "not one result line: %s" % results)
+    expect(results[0].startswith("result      FAILED: startCameraPreview"),
+           "the result line does not name the failed step: %s" % results)
+    expect(re.search(r"^            interrupted by SIGINT before recording; recording and "
+                     r"preview stopped, camera released$", stdout, flags=re.M),
+           "the summary does not say how the interrupted call ended:\n" + stdout)
+    calls = re.findall(r"^  (\w+)\s+-?\d+\s+\d+\.\d+ ms$", stdout, flags=re.M)
+    expect(calls[-3:] == ["stopCameraRecording", "stopCameraPreview", "cameraRelease"],
+           "the call did not end with the three teardown calls: %s" % calls)
 
 
 def check_camera(args):
@@ -306,15 +358,38 @@ def check_camera(args):
            "the summary does not say what the library did:\n" + stdout)
 
 
+def check_script(args):
+    """demo.sh runs the call where it was started: relative --trace and --library paths
+    resolve there, not at the top of the repository."""
+    script = os.path.abspath(args.script)
+    with tempfile.TemporaryDirectory() as directory:
+        library = os.path.relpath(os.path.abspath(args.library), directory)
+        result = subprocess.run(["bash", script, "--quiet", "--seconds", "0.2", "--trace",
+                                 "call.json", "--library", library],
+                                cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        expect(result.returncode == 0, "demo.sh exited with %d:\n%s\n%s"
+               % (result.returncode, result.stdout, result.stderr[-4000:]))
+        expect(re.search(r"^library\s+" + re.escape(library) + " ", result.stdout, flags=re.M),
+               "the summary does not name the library given:\n" + result.stdout)
+        trace = os.path.join(directory, "call.json")
+        expect(os.path.isfile(trace), "the trace did not land where demo.sh was started")
+        with open(trace) as file:
+            expect(json.load(file)["traceEvents"], "the trace holds no events")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=("linkage", "call", "failure", "interrupt", "camera"))
-    parser.add_argument("--demo", required=True)
+    parser.add_argument("check", choices=("linkage", "call", "failure", "interrupt", "camera",
+                                          "script"))
+    parser.add_argument("--demo")
+    parser.add_argument("--script")
+    parser.add_argument("--library")
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--platform-soname", default="libpellex_platform.so")
     args = parser.parse_args()
     checks = {"linkage": check_linkage, "call": check_call, "failure": check_failure,
-              "interrupt": check_interrupt, "camera": check_camera}
+              "interrupt": check_interrupt, "camera": check_camera, "script": check_script}
     try:
         checks[args.check](args)
     except Failure as failure:

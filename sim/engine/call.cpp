@@ -53,11 +53,11 @@ public:
     CallReport run() {
         setUpDevice();
         // A signal during a step that failed asked for the end all the same.
-        if (!script()) noteInterrupt();
+        if (!steps()) noteInterrupt();
+        endCall();
         // A frame delivery's waits are the library's too, though no exported call shows them.
         if (timedOutWaits() > 0)
             fail("one of the library's five-second waits ran out during the call");
-        cleanUpAfterFailure();
         takeDownDevice();
         return mReport;
     }
@@ -123,9 +123,9 @@ private:
         }
     }
 
-    // The steps up to the recording stop as long as no signal asks the call to
-    // end; then the end of the call, whenever the camera was opened.
-    bool script() {
+    // The steps up to the recording stop, as long as no signal asks the call to
+    // end and none fails; false when one failed.
+    bool steps() {
         using Step = bool (Call::*)();
         static constexpr Step kSteps[] = {
             &Call::registerEngine, &Call::open,    &Call::bindSurface, &Call::orient,
@@ -134,8 +134,7 @@ private:
             if (noteInterrupt()) break;
             if (!(this->*step)()) return false;
         }
-        if (!mReport.opened) return true;
-        return stop() && release();
+        return true;
     }
 
     bool noteInterrupt() {
@@ -324,29 +323,27 @@ private:
         return expectZero(label, invoke(label, [&] { return mLib.setZoom(mReport.zoomSet); }));
     }
 
-    bool stop() {
-        return expectZero(
-                   "stopCameraRecording",
-                   invoke("stopCameraRecording", [&] { return mLib.stopCameraRecording(); })) &&
-               expectZero("stopCameraPreview",
-                          invoke("stopCameraPreview", [&] { return mLib.stopCameraPreview(); }));
+    // The end of every call that opened the camera, whatever came before: a
+    // signal, a failed step or none. An engine that meets a failure still stops
+    // and hands the camera back; scripted delays are cut short first, so the end
+    // need not wait them out. Each call is made even when the one before failed.
+    void endCall() {
+        if (failed() && mService != nullptr) mService->script().interruptDelays();
+        if (!mReport.opened) return;
+        const bool recordingStopped =
+            endStep("stopCameraRecording", [&] { return mLib.stopCameraRecording(); });
+        const bool previewStopped =
+            endStep("stopCameraPreview", [&] { return mLib.stopCameraPreview(); });
+        mReport.released = endStep("cameraRelease", [&] { return mLib.cameraRelease(); });
+        mReport.endWentThrough = recordingStopped && previewStopped && mReport.released;
     }
 
-    bool release() {
-        const int32_t result = invoke("cameraRelease", [&] { return mLib.cameraRelease(); });
-        mReport.released = true;
-        return expectZero("cameraRelease", result);
-    }
-
-    // An engine that meets a failure still hands the camera back. Scripted
-    // delays are cut short first, so the release need not wait them out.
-    void cleanUpAfterFailure() {
-        if (!failed()) return;
-        if (mService != nullptr) mService->script().interruptDelays();
-        if (mReport.opened && !mReport.released) {
-            const int32_t result = invoke("cameraRelease", [&] { return mLib.cameraRelease(); });
-            mReport.released = result == 0;
-        }
+    template <typename Function>
+    bool endStep(const std::string& label, Function function) {
+        const int32_t result = invoke(label, function);
+        if (result == 0) return true;
+        fail(label + " returned " + std::to_string(result));
+        return false;
     }
 
     void takeDownDevice() {

@@ -25,8 +25,9 @@ struct ExportedCall {
 struct CallReport {
     std::string failure;  // empty when the call went through
     bool opened = false;
-    bool released = false;
-    int32_t cameraUsed = -1;  // the library's cameraId after the open
+    bool released = false;        // cameraRelease returned 0 at the end of the call
+    bool endWentThrough = false;  // the end's recording stop, preview stop and release gave 0
+    int32_t cameraUsed = -1;      // the library's cameraId after the open
     int32_t numberOfCameras = 0;
     int32_t facing = -1;       // the library's facing after the open
     int32_t mountedAt = 0;     // from the configuration event
@@ -56,7 +57,8 @@ struct CallReport {
 // Makes the call described by `options` with `library`; never throws. The
 // returned report says how far it got and why it stopped, if it did. A SIGINT
 // or SIGTERM (interrupt.h) cuts the recording short, or skips the steps not yet
-// made, and the call ends as usual: recording and preview stopped, camera released.
+// made; then, as after a failed step, the call ends as usual once the camera was
+// opened: recording and preview stopped, camera released.
 CallReport makeCall(const Options& options, const PellexLibrary& library);
 
 }  // namespace demo

@@ -62,6 +62,10 @@ void onLogLine(const __android_logger_data* /*data*/, const char* text) {
     console().line(shownLine(at, thread, text));
 }
 
+// Lines after the call (a destructor of the library's at exit) carry on as the
+// call's did: on standard error, or nowhere when the demo is quiet.
+void dropLine(const __android_logger_data* /*data*/, const char* /*text*/) {}
+
 }  // namespace
 
 void installLogSink(const LogSinkSettings& settings) {
@@ -69,7 +73,9 @@ void installLogSink(const LogSinkSettings& settings) {
     __android_log_set_logger(&onLogLine);
 }
 
-void removeLogSink() { __android_log_set_logger(&__android_log_stderr_logger); }
+void removeLogSink() {
+    __android_log_set_logger(gSettings.print ? &__android_log_stderr_logger : &dropLine);
+}
 
 int64_t logLines() { return gLines.load(); }
 int64_t hiddenFrameLines() { return gHiddenFrameLines.load(); }

@@ -17,7 +17,8 @@ struct LogSinkSettings {
 
 // Installs the logger (replacing the platform's standard-error logger).
 void installLogSink(const LogSinkSettings& settings);
-// Gives the log back to the platform's standard-error logger.
+// Gives the log back to the platform's standard-error logger, or, when the demo
+// is quiet, to one that drops every line.
 void removeLogSink();
 
 // Lines seen, per-frame lines not printed, and failure lines of a five-second

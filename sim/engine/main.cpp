@@ -112,13 +112,14 @@ int main(int argc, char** argv) {
     if (report.failure.empty()) report.failure = frameFailure(frames);
 
     std::string traceLine;
+    std::string traceFailure;  // a trace that could be opened but not written (a full disk)
     if (!options.tracePath.empty()) {
         size_t events = 0;
-        if (writeTrace(options.tracePath, frames, start, &events, &error)) {
+        if (writeTrace(options.tracePath, frames, start, &events, &traceFailure)) {
             traceLine = "trace       " + options.tracePath + " (" + std::to_string(events) +
                         " events; open it in Perfetto or chrome://tracing)";
-        } else if (report.failure.empty()) {
-            report.failure = error;
+        } else {
+            traceLine = "trace       NOT WRITTEN: " + traceFailure;
         }
     }
     printSummary(options, loaded, report, frames, traceLine);
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
     if (!report.failure.empty()) {
         std::fprintf(stderr, "pellex-demo: %s\n", report.failure.c_str());
     }
+    if (!traceFailure.empty()) std::fprintf(stderr, "pellex-demo: %s\n", traceFailure.c_str());
     if (report.interruptSignal != 0) return kExitInterrupted;
-    return report.failure.empty() ? 0 : kExitFailed;
+    if (!report.failure.empty()) return kExitFailed;
+    return traceFailure.empty() ? 0 : kExitUsage;
 }

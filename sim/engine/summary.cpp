@@ -128,23 +128,38 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
     }
 }
 
+// What the signal cut short and how the call ended, for the result line or,
+// after a failure, the line below it.
 std::string interruption(const CallReport& report) {
     const char* signal = signalName(report.interruptSignal);
-    if (!report.opened) {
-        return format("result      interrupted by %s before a camera was open", signal);
-    }
+    if (!report.opened) return format("interrupted by %s before a camera was open", signal);
     const char* when = report.interruptedRecording ? "while recording" : "before recording";
     if (!report.released) {
-        return format("result      interrupted by %s %s; the camera was not released", signal,
-                      when);
+        return format("interrupted by %s %s; the camera was not released", signal, when);
+    }
+    if (!report.endWentThrough) {
+        return format("interrupted by %s %s; the camera was released", signal, when);
     }
     if (!report.failure.empty()) {
-        return format("result      interrupted by %s %s; the camera was released", signal, when);
+        return format("interrupted by %s %s; recording and preview stopped, camera released",
+                      signal, when);
     }
     return format(
-        "result      interrupted by %s %s; ended cleanly: recording and preview stopped, camera "
+        "interrupted by %s %s; ended cleanly: recording and preview stopped, camera "
         "released",
         signal, when);
+}
+
+// One result line: the failure, else the interruption, else success.
+void printResult(const CallReport& report) {
+    if (!report.failure.empty()) {
+        out("result      FAILED: " + report.failure);
+        if (report.interruptSignal != 0) out("            " + interruption(report));
+    } else if (report.interruptSignal != 0) {
+        out("result      " + interruption(report));
+    } else {
+        out("result      the call went through");
+    }
 }
 
 void printCalls(const CallReport& report) {
@@ -179,12 +194,7 @@ void printSummary(const Options& options, const PellexLibrary& library, const Ca
         out(format("log         %lld lines", static_cast<long long>(logLines())));
     }
     if (!traceLine.empty()) out(traceLine);
-    if (report.interruptSignal != 0) out(interruption(report));
-    if (!report.failure.empty()) {
-        out("result      FAILED: " + report.failure);
-    } else if (report.interruptSignal == 0) {
-        out("result      the call went through");
-    }
+    printResult(report);
 }
 
 }  // namespace demo

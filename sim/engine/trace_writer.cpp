@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -19,6 +18,36 @@
 
 namespace demo {
 namespace {
+
+std::string cannotWrite(const std::string& path) {
+    return "cannot write the trace to " + path + ": " + std::strerror(errno);
+}
+
+// Replaces what `path` holds with `text`. A full disk shows in a write or in the
+// close, so both are checked.
+bool writeFile(const std::string& path, const std::string& text, std::string* error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = cannotWrite(path);
+        return false;
+    }
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            *error = cannotWrite(path);
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (close(fd) != 0) {
+        *error = cannotWrite(path);
+        return false;
+    }
+    return true;
+}
 
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
@@ -106,22 +135,12 @@ public:
             mEvents.begin(), mEvents.end(), [](const TimedEvent& a, const TimedEvent& b) {
                 return a.atNs != b.atNs ? a.atNs < b.atNs : a.durationNs > b.durationNs;
             });
-        std::ofstream file(path, std::ios::trunc);
-        if (!file) {
-            *error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        file << "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
+        std::string text = "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
         size_t left = count();
-        for (const std::string& event : mMetadata) file << event << (--left > 0 ? ",\n" : "\n");
-        for (const TimedEvent& event : mEvents) file << event.json << (--left > 0 ? ",\n" : "\n");
-        file << "]}\n";
-        file.close();
-        if (!file) {
-            *error = "cannot write " + path;
-            return false;
-        }
-        return true;
+        for (const std::string& event : mMetadata) text += event + (--left > 0 ? ",\n" : "\n");
+        for (const TimedEvent& event : mEvents) text += event.json + (--left > 0 ? ",\n" : "\n");
+        text += "]}\n";
+        return writeFile(path, text, error);
     }
 
 private:
@@ -186,7 +205,7 @@ void addCameraCalls(TraceBuilder* trace) {
 bool canWriteTrace(const std::string& path, std::string* error) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        *error = "cannot write the trace to " + path + ": " + std::strerror(errno);
+        *error = cannotWrite(path);
         return false;
     }
     close(fd);
