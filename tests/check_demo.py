@@ -263,30 +263,34 @@ def wait_for_line(process, pattern, lines):
     return False
 
 
+def run_until_signalled(command, patterns, sent, what):
+    """Runs the demo until its output has matched each of `patterns` in turn, then sends
+    it `sent`; its status, standard output (all of it) and standard error."""
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    lines = []
+    try:
+        reached = all(wait_for_line(process, pattern, lines) for pattern in patterns)
+        expect(reached, "the demo ended before %s:\n%s" % (what, "".join(lines)))
+        process.send_signal(sent)
+        stdout, stderr = process.communicate(timeout=TIMEOUT)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    return process.returncode, "".join(lines) + stdout, stderr
+
+
 def check_interrupt(args):
     for sent in (signal.SIGINT, signal.SIGTERM):
         with tempfile.TemporaryDirectory() as directory:
             trace = os.path.join(directory, "call.json")
-            process = subprocess.Popen([args.demo, "--seconds", "60", "--frame-log", "--trace",
-                                        trace],
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, text=True)
-            lines = []
-            try:
-                recording = (wait_for_line(process, r"pellex::startCameraRecording<$", lines) and
-                             wait_for_line(process, r"executeCommand 13$", lines))
-                expect(recording, "the demo ended before a frame came:\n" + "".join(lines))
-                process.send_signal(sent)
-                stdout, stderr = process.communicate(timeout=TIMEOUT)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.communicate()
-            stdout = "".join(lines) + stdout
+            status, stdout, stderr = run_until_signalled(
+                [args.demo, "--seconds", "60", "--frame-log", "--trace", trace],
+                (r"pellex::startCameraRecording<$", r"executeCommand 13$"), sent, "a frame came")
             name = sent.name
-            expect(process.returncode == 130,
-                   "after %s the demo exited with %d:\n%s\n%s"
-                   % (name, process.returncode, stdout, stderr))
+            expect(status == 130, "after %s the demo exited with %d:\n%s\n%s"
+                   % (name, status, stdout, stderr))
             for line in ("pellex::stopCameraRecording <", "pellex::stopCameraPreview<",
                          "pellex::cameraRelease <"):
                 expect(re.search(r"^\s+\d+\.\d+\s+\S+\s+" + re.escape(line) + "$", stdout,
@@ -314,21 +318,10 @@ def check_interrupt(args):
 def check_interrupt_failing_step(args):
     """SIGINT while a step fails (the preview start times out): one result line, and the
     end of the call makes all three teardown calls all the same."""
-    process = subprocess.Popen([args.demo, "--fault", "slow-preview"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    lines = []
-    try:
-        waiting = wait_for_line(process, r"pellex::startCameraPreview >$", lines)
-        expect(waiting, "the demo ended before the preview start:\n" + "".join(lines))
-        process.send_signal(signal.SIGINT)
-        stdout, stderr = process.communicate(timeout=TIMEOUT)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
-    stdout = "".join(lines) + stdout
-    expect(process.returncode == 130, "exited with %d:\n%s\n%s"
-           % (process.returncode, stdout, stderr))
+    status, stdout, stderr = run_until_signalled(
+        [args.demo, "--fault", "slow-preview"], (r"pellex::startCameraPreview >$",),
+        signal.SIGINT, "the preview start")
+    expect(status == 130, "exited with %d:\n%s\n%s" % (status, stdout, stderr))
     results = [line for line in stdout.splitlines() if line.startswith("result ")]
     expect(len(results) == 1, "not one result line: %s" % results)
     expect(results[0].startswith("result      FAILED: startCameraPreview"),
