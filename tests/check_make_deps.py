@@ -14,6 +14,7 @@ usage: check_make_deps.py --root DIR
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,6 +26,7 @@ DEMO_BY_PATH = {"android-libutils-dev", "android-liblog-dev", "android-libcutils
 # Tools of the tests that the demo must not ask for.
 TEST_TOOLS = {"clang", "clang-tools", "python3", "clang-format", "binutils"}
 TIMEOUT = 60
+MAKE = shutil.which("make") or "/usr/bin/make"  # found before PATH is emptied
 
 
 class Failure(Exception):
@@ -54,7 +56,7 @@ def stand_ins(directory, uid):
 def run_make(root, target, uid):
     with tempfile.TemporaryDirectory() as directory:
         log = stand_ins(directory, uid)
-        result = subprocess.run(["/usr/bin/make", "-s", "-C", root, target],
+        result = subprocess.run([MAKE, "-s", "-C", root, target],
                                 env={"PATH": directory, "HOME": directory},
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=TIMEOUT)
