@@ -1,5 +1,5 @@
-// Tests of the stand-in platform's own logic: binder casts, frame memory, surfaces,
-// properties and status.
+// Tests of the stand-in platform's own logic: binder casts and death links, frame
+// memory, surfaces, properties and status.
 // Each case builds what it needs; process-wide tables are used under names of its own.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <binder/Status.h>
 #include <cutils/properties.h>
 #include <gui/Surface.h>
+#include <standin/binder_death.h>
 #include <utils/RefBase.h>
 #include <utils/String8.h>
 
@@ -77,6 +78,58 @@ TEST(BinderTest, InterfaceCastFindsTheLocalObjectOnlyForItsDescriptor) {
 }
 
 // pointer(), size() and offset() are built on getMemory, as the platform's are.
+// Counts the deaths it is told of and keeps the binder named in the last.
+class CountingRecipient : public IBinder::DeathRecipient {
+public:
+    void binderDied(const wp<IBinder>& who) override {
+        ++deaths;
+        lastWho = who.unsafe_get();
+    }
+    int deaths = 0;
+    const IBinder* lastWho = nullptr;
+};
+
+// Links follow the platform's proxies: removed by recipient or by cookie with
+// matching flags, held weakly, told once at the death, refused after it.
+TEST(BinderTest, DeathLinksAreToldOnceAndEndWithTheDeath) {
+    std::atomic<int> live{0};
+    sp<IBinder> binder = makeEchoBinder(&live);
+    sp<CountingRecipient> kept = new CountingRecipient();
+    sp<CountingRecipient> unlinked = new CountingRecipient();
+    sp<CountingRecipient> byCookie = new CountingRecipient();
+    sp<CountingRecipient> gone = new CountingRecipient();
+    int cookie = 0;
+    EXPECT_TRUE(binder->isBinderAlive());
+    EXPECT_EQ(OK, binder->pingBinder());
+    EXPECT_EQ(OK, binder->linkToDeath(kept));
+    EXPECT_EQ(OK, binder->linkToDeath(unlinked, nullptr, 1));
+    EXPECT_EQ(OK, binder->linkToDeath(byCookie, &cookie));
+    EXPECT_EQ(OK, binder->linkToDeath(gone));
+
+    EXPECT_EQ(NAME_NOT_FOUND, binder->unlinkToDeath(unlinked));  // other flags
+    wp<IBinder::DeathRecipient> removed;
+    EXPECT_EQ(OK, binder->unlinkToDeath(unlinked, nullptr, 1, &removed));
+    EXPECT_EQ(removed.unsafe_get(), unlinked.get());
+    EXPECT_EQ(NAME_NOT_FOUND, binder->unlinkToDeath(unlinked, nullptr, 1));
+    EXPECT_EQ(OK, binder->unlinkToDeath(nullptr, &cookie));
+    gone.clear();  // a link does not keep its recipient alive
+
+    standin::sendObituary(binder);
+    EXPECT_EQ(1, kept->deaths);
+    EXPECT_EQ(binder.get(), kept->lastWho);
+    EXPECT_EQ(0, unlinked->deaths);
+    EXPECT_EQ(0, byCookie->deaths);
+    EXPECT_FALSE(binder->isBinderAlive());
+    EXPECT_EQ(DEAD_OBJECT, binder->pingBinder());
+    EXPECT_EQ(DEAD_OBJECT, binder->linkToDeath(unlinked));
+    EXPECT_EQ(DEAD_OBJECT, binder->unlinkToDeath(kept));
+
+    standin::sendObituary(binder);
+    EXPECT_EQ(1, kept->deaths);
+    binder.clear();
+    EXPECT_EQ(0, live);
+}
+
 TEST(BinderTest, SimpleMemoryIsAZeroFilledHeapOfItsOwnSize) {
     sp<IMemory> memory = new SimpleMemory(64);
     ssize_t offset = -1;

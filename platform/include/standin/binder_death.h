@@ -1,0 +1,15 @@
+// Development only, no platform has it: the death of a binder's process, as the
+// simulated camera service plays it. Any thread.
+#pragma once
+#include <binder/IBinder.h>
+
+namespace android {
+namespace standin {
+
+// Marks `binder` dead (isBinderAlive false, pingBinder and later links DEAD_OBJECT)
+// and calls binderDied on every recipient linked to it that still lives, on the
+// calling thread, in link order. A second call tells no one.
+void sendObituary(const sp<IBinder>& binder);
+
+}  // namespace standin
+}  // namespace android
