@@ -1,4 +1,4 @@
-// The default simulated device.
+// The default simulated device and the names of the device profiles. Plain values.
 #include "sim/device_config.h"
 
 namespace sim {
@@ -21,5 +21,47 @@ DeviceConfig defaultDevice() {
         CameraSpec{1, 270, defaultParameters()},
     };
 }
+
+namespace {
+
+constexpr Profile kProfiles[] = {Profile::Hal1, Profile::Hal1Yuv, Profile::Hal3};
+
+}  // namespace
+
+CameraStyle styleOf(Profile profile) {
+    switch (profile) {
+        case Profile::Hal1:
+            return CameraStyle::Old;
+        case Profile::Hal1Yuv:
+            return CameraStyle::OldWithoutMetadata;
+        case Profile::Hal3:
+            return CameraStyle::New;
+    }
+    return CameraStyle::Old;
+}
+
+const char* profileName(Profile profile) {
+    switch (profile) {
+        case Profile::Hal1:
+            return "hal1";
+        case Profile::Hal1Yuv:
+            return "hal1-yuv";
+        case Profile::Hal3:
+            return "hal3";
+    }
+    return "?";
+}
+
+bool profileNamed(const std::string& name, Profile* profile) {
+    for (Profile candidate : kProfiles) {
+        if (name == profileName(candidate)) {
+            *profile = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* profileNames() { return "hal1, hal1-yuv, hal3"; }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // Frame making and id reading for the simulated camera's recording frames.
 #include "sim/frames.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -9,15 +10,14 @@
 namespace sim {
 namespace {
 
-constexpr size_t kMemoryFrameSize = 64;
 std::atomic<uint64_t> gNextFrameId{1};  // atomic: every frame thread takes ids
 
 }  // namespace
 
 uint64_t nextFrameId() { return gNextFrameId.fetch_add(1); }
 
-android::sp<android::IMemory> makeMemoryFrame(uint64_t id) {
-    android::sp<android::IMemory> memory = new android::SimpleMemory(kMemoryFrameSize);
+android::sp<android::IMemory> makeMemoryFrame(uint64_t id, size_t size) {
+    android::sp<android::IMemory> memory = new android::SimpleMemory(std::max(size, sizeof(id)));
     std::memcpy(memory->pointer(), &id, sizeof(id));
     return memory;
 }

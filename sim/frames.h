@@ -1,6 +1,7 @@
 // Recording frames as the simulated camera makes them: memory frames and native
 // handles that carry a process-wide unique id. Any thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include <binder/IMemory.h>
@@ -14,8 +15,9 @@ enum class FrameKind { Memory, Handle, Both };
 // 1, 2, 3, ... across every camera of the process.
 uint64_t nextFrameId();
 
-// A 64-byte block with `id` in its first 8 bytes.
-android::sp<android::IMemory> makeMemoryFrame(uint64_t id);
+// A block of `size` bytes (64 by default, and never less than 8) with `id` in
+// its first 8 bytes.
+android::sp<android::IMemory> makeMemoryFrame(uint64_t id, size_t size = 64);
 // A handle with no descriptors and two integers: the low and high 32 bits of `id`.
 native_handle_t* makeHandleFrame(uint64_t id);
 

@@ -83,6 +83,29 @@ void Script::setConnectYieldsCameraOnFailure(Op op, bool on) {
     mEntries[index(op)].cameraOnFailure = on;
 }
 
+bool Script::setProfile(const std::string& name, std::string* error) {
+    Profile profile = Profile::Hal1;
+    if (!profileNamed(name, &profile)) {
+        if (error != nullptr) {
+            *error = "no device profile is named \"" + name +
+                     "\" (the profiles: " + profileNames() + ")";
+        }
+        return false;
+    }
+    setProfile(profile);
+    return true;
+}
+
+void Script::setProfile(Profile profile) {
+    MutexLock lock(mLock);
+    mProfile = profile;
+}
+
+Profile Script::profile() const {
+    MutexLock lock(mLock);
+    return mProfile;
+}
+
 void Script::clear() {
     {
         MutexLock lock(mLock);

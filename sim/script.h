@@ -1,5 +1,6 @@
-// The script of a simulated device: per operation a forced result, a delay before
-// the operation returns, and what a connect hands out; plus the count of calls.
+// The script of a simulated device: its profile; per operation a forced result, a
+// delay before the operation returns, and what a connect hands out; plus the count
+// of calls.
 // Tests set it from their thread at any time; the service and its cameras read
 // it on the library's worker thread.
 #pragma once
@@ -8,10 +9,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <binder/Status.h>
 #include <utils/Errors.h>
 
+#include "sim/device_config.h"
 #include "sim/mutex.h"
 
 namespace sim {
@@ -63,7 +66,15 @@ public:
     // A connect whose result is forced to fail still hands out a camera.
     void setConnectYieldsCameraOnFailure(Op op, bool on) SIM_EXCLUDES(mLock);
 
-    // Back to plain success everywhere, with no delays (the call counts stay).
+    // The profile that cameras connected from now on follow (hal1 until set); a
+    // camera keeps the one in force at its connect. A name that is no profile is
+    // refused: false, with `error` saying why and naming the profiles.
+    bool setProfile(const std::string& name, std::string* error) SIM_EXCLUDES(mLock);
+    void setProfile(Profile profile) SIM_EXCLUDES(mLock);
+    Profile profile() const SIM_EXCLUDES(mLock);
+
+    // Back to plain success everywhere, with no delays (the call counts and the
+    // profile stay).
     void clear() SIM_EXCLUDES(mLock);
 
     // Teardown: ends every delay under way and skips all later ones, so no call
@@ -101,6 +112,7 @@ private:
     CondVar mChanged;  // notified when a delay changes or delays are interrupted
     std::array<Entry, kOpCount> mEntries SIM_GUARDED_BY(mLock);
     bool mDelaysInterrupted SIM_GUARDED_BY(mLock) = false;
+    Profile mProfile SIM_GUARDED_BY(mLock) = Profile::Hal1;
     std::array<std::atomic<int>, kOpCount> mCalls{};  // atomic: counted by callers, read by tests
 };
 

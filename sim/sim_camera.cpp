@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <system/camera.h>
+
 #include "sim/journal.h"
 #include "sim/names.h"
 
@@ -57,34 +59,49 @@ using android::sp;
 using android::status_t;
 using android::String8;
 using android::binder::Status;
+using android::hardware::ICamera;
 using android::hardware::ICameraClient;
 
 SimCamera::SimCamera(int32_t cameraId, CameraSpec description, const sp<ICameraClient>& client,
-                     std::shared_ptr<Script> script)
+                     std::shared_ptr<Script> script, CameraStyle style)
     : mCameraId(cameraId),
       mDescription(std::move(description)),
       mScript(std::move(script)),
-      mClientAtConnect(client.get()) {
+      mClientAtConnect(client.get()),
+      mStyle(style) {
     MutexLock lock(mLock);
     mClient = client;
     mParameters = mDescription.parameters;
 }
 
-bool SimCamera::begin(Op op, std::string text, bool frameTraffic) const {
+SimCamera::Ending SimCamera::begin(Op op, std::string text, bool frameTraffic) const {
     if (frameTraffic) {
         journal().recordFrame(std::move(text));
     } else {
         journal().record(std::move(text));
     }
-    mScript->enter(op);
-    const bool connected = isConnected();
-    if (!connected) mCallsAfterDisconnect.fetch_add(1);
-    return connected;
+    Ending state = ending();
+    // A dead service's proxy answers at once.
+    if (state != Ending::ServiceDied) {
+        mScript->enter(op);
+        state = ending();
+    }
+    if (state == Ending::Disconnect) mCallsAfterDisconnect.fetch_add(1);
+    return state;
 }
 
-status_t SimCamera::resultOf(Op op, bool connected) const {
-    if (mScript->hasForcedResult(op)) return mScript->forcedCode(op);
-    return connected ? android::OK : android::NO_INIT;
+status_t SimCamera::scripted(Op op, status_t otherwise) const {
+    if (ending() != Ending::ServiceDied && mScript->hasForcedResult(op)) {
+        return mScript->forcedCode(op);
+    }
+    return otherwise;
+}
+
+// A camera whose hardware is gone refuses (the old-style camera checks it first
+// in every call; the new-style one sits in its disconnected state). A dead
+// service's proxy reads its answer from an empty reply: 0.
+status_t SimCamera::endedAnswer(Ending ending) const {
+    return ending == Ending::ServiceDied ? android::OK : android::INVALID_OPERATION;
 }
 
 void SimCamera::setRecording(bool on) {
@@ -95,141 +112,312 @@ void SimCamera::setRecording(bool on) {
     mStateChanged.notifyAll();
 }
 
-// Disconnect stops frame delivery but leaves joining the frame threads to
-// stopFrames() and the destructor: a delivery may be waiting, inside the client,
-// for the very thread that called disconnect.
-Status SimCamera::disconnect() {
-    begin(Op::Disconnect, "camera.disconnect");
+void SimCamera::end(Ending ending) {
     sp<ICameraClient> droppedClient;
     sp<android::IGraphicBufferProducer> droppedTarget;
     {
         MutexLock lock(mLock);
+        if (mEnding != Ending::None) return;
+        mEnding = ending;
         mConnected = false;
         mPreviewing = false;
+        mPreviewWaitsForTarget = false;
         mRecording = false;
         droppedClient = std::move(mClient);
         droppedTarget = std::move(mPreviewTarget);
     }
     mStateChanged.notifyAll();
-    return mScript->forcedStatus(Op::Disconnect);  // the references go after the lock
+}  // the references go after the lock
+
+// Disconnect stops frame delivery but leaves joining the frame threads to
+// stopFrames() and the destructor: a delivery may be waiting, inside the client,
+// for the very thread that called disconnect.
+Status SimCamera::disconnect() {
+    const Ending state = begin(Op::Disconnect, "camera.disconnect");
+    if (state == Ending::ServiceDied) return Status::ok();
+    end(Ending::Disconnect);
+    return mScript->forcedStatus(Op::Disconnect);
 }
 
+void SimCamera::evict() {
+    sp<ICameraClient> told = client();
+    if (told == nullptr) return;
+    journal().record("camera.evicted(" + std::to_string(mCameraId) + ")");
+    told->notifyCallback(CAMERA_MSG_ERROR, CAMERA_ERROR_RELEASED, 0);
+    end(Ending::Evicted);
+}
+
+void SimCamera::serviceDied() { end(Ending::ServiceDied); }
+
+// An old-style camera keeps a null target as no window at all; a new-style one
+// swaps its preview stream, and will not while it records.
 status_t SimCamera::setPreviewTarget(const sp<android::IGraphicBufferProducer>& bufferProducer) {
-    const bool connected = begin(Op::SetPreviewTarget,
-                                 "camera.setPreviewTarget(" + nameOf(bufferProducer.get()) + ")");
-    const status_t result = resultOf(Op::SetPreviewTarget, connected);
-    if (result == android::OK) {
-        MutexLock lock(mLock);
-        mPreviewTarget = bufferProducer;
+    const Ending state = begin(Op::SetPreviewTarget,
+                               "camera.setPreviewTarget(" + nameOf(bufferProducer.get()) + ")");
+    if (state != Ending::None) return scripted(Op::SetPreviewTarget, endedAnswer(state));
+    const status_t forced = scripted(Op::SetPreviewTarget, android::OK);
+    if (forced != android::OK) return forced;
+    MutexLock lock(mLock);
+    if (bufferProducer == mPreviewTarget) return android::OK;
+    if (mStyle == CameraStyle::New && mRecording) {
+        mRefusals.push_back("setPreviewTarget: the camera is recording");
+        return android::INVALID_OPERATION;
     }
-    return result;
+    mPreviewTarget = bufferProducer;
+    if (mStyle == CameraStyle::New) {
+        if (bufferProducer == nullptr && mPreviewing) {
+            mPreviewing = false;
+            mPreviewWaitsForTarget = true;
+        } else if (bufferProducer != nullptr && mPreviewWaitsForTarget) {
+            mPreviewWaitsForTarget = false;
+            mPreviewing = true;
+        }
+    }
+    return android::OK;
 }
 
 void SimCamera::setPreviewCallbackFlag(int flag) {
-    if (!begin(Op::SetPreviewCallbackFlag,
-               "camera.setPreviewCallbackFlag(" + std::to_string(flag) + ")")) {
+    if (begin(Op::SetPreviewCallbackFlag,
+              "camera.setPreviewCallbackFlag(" + std::to_string(flag) + ")") != Ending::None) {
         return;
     }
     MutexLock lock(mLock);
     mPreviewCallbackFlag = flag;
 }
 
+// An old-style camera previews without a target too; a new-style one waits for it.
 status_t SimCamera::startPreview() {
-    const status_t result =
-        resultOf(Op::StartPreview, begin(Op::StartPreview, "camera.startPreview"));
-    if (result == android::OK) {
-        MutexLock lock(mLock);
+    const Ending state = begin(Op::StartPreview, "camera.startPreview");
+    if (state != Ending::None) return scripted(Op::StartPreview, endedAnswer(state));
+    const status_t result = scripted(Op::StartPreview, android::OK);
+    if (result != android::OK) return result;
+    MutexLock lock(mLock);
+    if (mStyle == CameraStyle::New && mPreviewTarget == nullptr && !mPreviewing) {
+        mPreviewWaitsForTarget = true;
+    } else {
         mPreviewing = true;
     }
     return result;
 }
 
 void SimCamera::stopPreview() {
-    if (!begin(Op::StopPreview, "camera.stopPreview")) return;
-    MutexLock lock(mLock);
-    mPreviewing = false;
+    if (begin(Op::StopPreview, "camera.stopPreview") != Ending::None) return;
+    {
+        MutexLock lock(mLock);
+        mPreviewing = false;
+        mPreviewWaitsForTarget = false;
+        // A new-style camera ends a recording with its preview.
+        if (mStyle == CameraStyle::New) mRecording = false;
+    }
+    mStateChanged.notifyAll();
 }
 
-// A camera records only what its preview streams.
 status_t SimCamera::startRecording() {
-    status_t result =
-        resultOf(Op::StartRecording, begin(Op::StartRecording, "camera.startRecording"));
-    if (result == android::OK && !mScript->hasForcedResult(Op::StartRecording) && !isPreviewing()) {
-        noteRefusal("startRecording: no preview started");
-        result = android::INVALID_OPERATION;
+    const Ending state = begin(Op::StartRecording, "camera.startRecording");
+    if (state != Ending::None) return scripted(Op::StartRecording, endedAnswer(state));
+    if (mScript->hasForcedResult(Op::StartRecording)) {
+        const status_t forced = mScript->forcedCode(Op::StartRecording);
+        if (forced == android::OK) setRecording(true);
+        return forced;
     }
-    if (result == android::OK) setRecording(true);
-    return result;
+    return mStyle == CameraStyle::New ? startRecordingNew() : startRecordingOld();
 }
+
+// The old-style camera refuses only without a preview target; with one, it starts
+// the preview itself when none runs.
+status_t SimCamera::startRecordingOld() {
+    {
+        MutexLock lock(mLock);
+        if (mPreviewTarget == nullptr) {
+            mRefusals.push_back("startRecording: no preview target");
+            return android::INVALID_OPERATION;
+        }
+        mPreviewing = true;
+        mRecording = true;
+    }
+    mStateChanged.notifyAll();
+    return android::OK;
+}
+
+// The new-style camera starts a stopped preview first, then records only into a
+// buffer queue: the buffer-queue video mode and a recording window.
+status_t SimCamera::startRecordingNew() {
+    {
+        MutexLock lock(mLock);
+        if (!mPreviewing && !mPreviewWaitsForTarget) {
+            if (mPreviewTarget != nullptr) {
+                mPreviewing = true;
+            } else {
+                mPreviewWaitsForTarget = true;
+            }
+        }
+        if (mVideoBufferMode != ICamera::VIDEO_BUFFER_MODE_BUFFER_QUEUE) {
+            mRefusals.push_back("startRecording: video buffer mode " +
+                                std::to_string(mVideoBufferMode) + " is not the buffer queue");
+            return android::INVALID_OPERATION;
+        }
+        if (!hasVideoTargetLocked()) {
+            mRefusals.push_back("startRecording: no recording window");
+            return android::INVALID_OPERATION;
+        }
+        mRecording = true;
+    }
+    mStateChanged.notifyAll();
+    return android::OK;
+}
+
+// This camera interface has no way to give a recording window (setVideoTarget),
+// so the buffer-queue mode never gets one.
+bool SimCamera::hasVideoTargetLocked() const { return false; }
 
 void SimCamera::stopRecording() {
-    if (begin(Op::StopRecording, "camera.stopRecording")) setRecording(false);
+    if (begin(Op::StopRecording, "camera.stopRecording") == Ending::None) setRecording(false);
 }
 
 bool SimCamera::recordingEnabled() {
-    begin(Op::RecordingEnabled, "camera.recordingEnabled");
+    if (begin(Op::RecordingEnabled, "camera.recordingEnabled") != Ending::None) return false;
     if (mScript->hasForcedResult(Op::RecordingEnabled)) return false;
     return isRecording();
 }
 
 status_t SimCamera::setVideoBufferMode(int32_t videoBufferMode) {
-    const bool connected = begin(Op::SetVideoBufferMode, "camera.setVideoBufferMode(" +
-                                                             std::to_string(videoBufferMode) + ")");
-    const status_t result = resultOf(Op::SetVideoBufferMode, connected);
-    if (result == android::OK) {
-        MutexLock lock(mLock);
-        mVideoBufferMode = videoBufferMode;
+    const Ending state = begin(Op::SetVideoBufferMode, "camera.setVideoBufferMode(" +
+                                                           std::to_string(videoBufferMode) + ")");
+    if (state == Ending::ServiceDied) return android::OK;
+    if (mScript->hasForcedResult(Op::SetVideoBufferMode)) {
+        const status_t forced = mScript->forcedCode(Op::SetVideoBufferMode);
+        if (forced == android::OK && state == Ending::None) {
+            MutexLock lock(mLock);
+            mVideoBufferMode = videoBufferMode;
+        }
+        return forced;
     }
-    return result;
+    return mStyle == CameraStyle::New ? setVideoBufferModeNew(videoBufferMode)
+                                      : setVideoBufferModeOld(videoBufferMode);
 }
 
+// The old-style camera checks the mode before its hardware: an unknown mode is
+// BAD_VALUE, a known one on a camera whose hardware is gone UNKNOWN_ERROR. A
+// camera that cannot store metadata refuses the metadata mode.
+status_t SimCamera::setVideoBufferModeOld(int32_t mode) {
+    if (mode != ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_YUV &&
+        mode != ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA) {
+        noteRefusal("setVideoBufferMode: mode " + std::to_string(mode) + " is not supported");
+        return android::BAD_VALUE;
+    }
+    MutexLock lock(mLock);
+    if (mEnding != Ending::None) return android::UNKNOWN_ERROR;
+    if (mode == ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA &&
+        mStyle == CameraStyle::OldWithoutMetadata) {
+        mRefusals.push_back("setVideoBufferMode: the camera cannot store metadata");
+        return android::INVALID_OPERATION;
+    }
+    mVideoBufferMode = mode;
+    return android::OK;
+}
+
+// The new-style camera takes the buffer-queue mode only, and no mode while it records.
+status_t SimCamera::setVideoBufferModeNew(int32_t mode) {
+    MutexLock lock(mLock);
+    if (mRecording) {
+        mRefusals.push_back("setVideoBufferMode: the camera is recording");
+        return android::INVALID_OPERATION;
+    }
+    if (mode != ICamera::VIDEO_BUFFER_MODE_BUFFER_QUEUE) {
+        mRefusals.push_back("setVideoBufferMode: only the buffer queue is supported");
+        return android::BAD_VALUE;
+    }
+    mVideoBufferMode = mode;
+    return android::OK;
+}
+
+// A new-style camera's frames travel through the buffer queue: both release calls do nothing.
 void SimCamera::releaseRecordingFrame(const sp<android::IMemory>& mem) {
-    const bool connected =
+    const Ending state =
         begin(Op::ReleaseRecordingFrame,
               "camera.releaseRecordingFrame(#" + std::to_string(frameIdOf(mem)) + ")", true);
-    mLedger.releaseMemory(mem, connected);
+    if (mStyle == CameraStyle::New) return;
+    mLedger.releaseMemory(mem, state == Ending::None);
 }
 
 void SimCamera::releaseRecordingFrameHandle(native_handle_t* handle) {
     const uint64_t id = mLedger.idOfHandle(handle);
     const std::string shown = id != 0 ? std::to_string(id) : std::string("?");
-    const bool connected = begin(Op::ReleaseRecordingFrameHandle,
-                                 "camera.releaseRecordingFrameHandle(#" + shown + ")", true);
-    mLedger.releaseHandle(handle, connected);
+    const Ending state = begin(Op::ReleaseRecordingFrameHandle,
+                               "camera.releaseRecordingFrameHandle(#" + shown + ")", true);
+    if (mStyle == CameraStyle::New) return;
+    mLedger.releaseHandle(handle, state == Ending::None);
 }
 
+// The old-style camera gives no text once its hardware is gone; the new-style one
+// still gives its last; a dead service's proxy reads an empty one.
 String8 SimCamera::getParameters() const {
-    begin(Op::GetParameters, "camera.getParameters");
+    const Ending state = begin(Op::GetParameters, "camera.getParameters");
+    if (state == Ending::ServiceDied) return String8();
+    if (state != Ending::None && mStyle != CameraStyle::New) return String8();
     return String8(parametersText().c_str());
 }
 
 // A camera takes only the preview sizes and frame-rate ranges it lists, and then
 // keeps its settings as they were.
 status_t SimCamera::setParameters(const String8& params) {
-    const bool connected =
+    const Ending state =
         begin(Op::SetParameters, std::string("camera.setParameters(") + params.c_str() + ")");
-    status_t result = resultOf(Op::SetParameters, connected);
-    if (result == android::OK && !mScript->hasForcedResult(Op::SetParameters)) {
-        std::string why = unlistedSetting(params);
-        if (!why.empty()) {
-            noteRefusal("setParameters: " + why);
-            result = android::BAD_VALUE;
-        }
+    if (state != Ending::None) return scripted(Op::SetParameters, endedAnswer(state));
+    if (mScript->hasForcedResult(Op::SetParameters)) {
+        const status_t forced = mScript->forcedCode(Op::SetParameters);
+        if (forced == android::OK) setParametersText(params.c_str());
+        return forced;
     }
-    if (result == android::OK) setParametersText(params.c_str());
-    return result;
+    std::string why = unlistedSetting(params);
+    if (!why.empty()) {
+        noteRefusal("setParameters: " + why);
+        return android::BAD_VALUE;
+    }
+    setParametersText(params.c_str());
+    return android::OK;
 }
 
+// Both kinds of camera take a display orientation of 0, 90, 180 or 270 degrees
+// only, and keep the one they had otherwise.
 status_t SimCamera::sendCommand(int32_t cmd, int32_t arg1, int32_t arg2) {
-    const bool connected =
+    const Ending state =
         begin(Op::SendCommand, "camera.sendCommand(" + std::to_string(cmd) + "," +
                                    std::to_string(arg1) + "," + std::to_string(arg2) + ")");
-    const status_t result = resultOf(Op::SendCommand, connected);
-    if (result == android::OK && cmd == CAMERA_CMD_SET_DISPLAY_ORIENTATION) {
-        MutexLock lock(mLock);
-        mDisplayOrientation = arg1;
+    if (state != Ending::None) return scripted(Op::SendCommand, endedAnswer(state));
+    const status_t result = scripted(Op::SendCommand, android::OK);
+    if (result != android::OK || cmd != CAMERA_CMD_SET_DISPLAY_ORIENTATION) return result;
+    if (arg1 != 0 && arg1 != 90 && arg1 != 180 && arg1 != 270) {
+        noteRefusal("sendCommand: display orientation " + std::to_string(arg1) +
+                    " is no right angle");
+        return android::BAD_VALUE;
     }
-    return result;
+    MutexLock lock(mLock);
+    mDisplayOrientation = arg1;
+    return android::OK;
+}
+
+FrameKind SimCamera::videoFrameKindLocked(FrameKind asked) const {
+    return mVideoBufferMode == ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA
+               ? asked
+               : FrameKind::Memory;
+}
+
+sp<android::IMemory> SimCamera::makeVideoMemory(uint64_t id) const {
+    {
+        MutexLock lock(mLock);
+        if (mVideoBufferMode == ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA) {
+            return makeMemoryFrame(id);
+        }
+    }
+    int width = 0;
+    int height = 0;
+    const char* size = currentParameters().get("preview-size");
+    if (size == nullptr || std::sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 ||
+        height <= 0) {
+        return makeMemoryFrame(id);
+    }
+    return makeMemoryFrame(id, static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2);
 }
 
 std::vector<std::string> SimCamera::refusals() const {
@@ -270,6 +458,11 @@ sp<ICameraClient> SimCamera::client() const {
 bool SimCamera::isConnected() const {
     MutexLock lock(mLock);
     return mConnected;
+}
+
+SimCamera::Ending SimCamera::ending() const {
+    MutexLock lock(mLock);
+    return mEnding;
 }
 
 bool SimCamera::isPreviewing() const {

@@ -33,9 +33,19 @@ struct FrameConfig {
 
 class SimCamera : public android::hardware::BnCamera {
 public:
+    // `style` is the kind of camera the connect gave (Old for an old-style camera
+    // that stores metadata on request).
     SimCamera(int32_t cameraId, CameraSpec description,
               const android::sp<android::hardware::ICameraClient>& client,
-              std::shared_ptr<Script> script);
+              std::shared_ptr<Script> script, CameraStyle style = CameraStyle::Old);
+
+    // How the connection ended, if it did.
+    enum class Ending {
+        None,         // connected
+        Disconnect,   // the client called disconnect
+        Evicted,      // the service gave the camera to another client
+        ServiceDied,  // the camera service's process died
+    };
 
     // ICamera: called by the library's worker thread.
     android::binder::Status disconnect() override;
@@ -57,11 +67,13 @@ public:
     // State, for tests. Any thread.
     int32_t cameraId() const { return mCameraId; }
     const CameraSpec& description() const { return mDescription; }
+    CameraStyle style() const { return mStyle; }
     // The client given at connect while connected; empty after disconnect.
     android::sp<android::hardware::ICameraClient> client() const SIM_EXCLUDES(mLock);
     // Identity of the client given at connect, kept after disconnect; never dereference.
     const void* clientGivenAtConnect() const { return mClientAtConnect; }
     bool isConnected() const SIM_EXCLUDES(mLock);
+    Ending ending() const SIM_EXCLUDES(mLock);
     bool isPreviewing() const SIM_EXCLUDES(mLock);
     bool isRecording() const SIM_EXCLUDES(mLock);
     android::sp<android::IGraphicBufferProducer> previewTarget() const SIM_EXCLUDES(mLock);
@@ -72,14 +84,27 @@ public:
     android::CameraParameters currentParameters() const SIM_EXCLUDES(mLock);
     // Replaces the parameter text without a journal entry, as the device itself might.
     void setParametersText(std::string text) SIM_EXCLUDES(mLock);
-    // Camera calls that arrived after disconnect.
+    // Camera calls that arrived after the client's own disconnect.
     int callsAfterDisconnect() const { return mCallsAfterDisconnect.load(); }
     // What the camera turned down as a real one does, oldest first: a setParameters
     // with a preview size or frame-rate range it does not list (BAD_VALUE), a
-    // startRecording without a started preview (INVALID_OPERATION). Each entry
-    // names the call and why, e.g. "setParameters: preview-size 800x600 is not listed".
+    // startRecording without a preview target (INVALID_OPERATION), a display
+    // orientation that is no right angle (BAD_VALUE), and on a new-style camera a
+    // video mode other than the buffer queue and a recording without one. Each
+    // entry names the call and why, e.g. "setParameters: preview-size 800x600 is
+    // not listed".
     std::vector<std::string> refusals() const SIM_EXCLUDES(mLock);
     void clearRefusals() SIM_EXCLUDES(mLock);
+
+    // The service's side of an ending, on the calling thread, which stands in for
+    // the service's. Eviction: the client is told
+    // notifyCallback(CAMERA_MSG_ERROR, CAMERA_ERROR_RELEASED, 0), then the camera is
+    // disconnected; its later calls answer as a disconnected camera's do. A death
+    // (SimCameraService::die) ends the camera at once and its proxy answers every
+    // later call with what an empty reply reads as: 0, false or an empty text.
+    // Either ends frame delivery and drops the client; an ended camera stays ended.
+    void evict() SIM_EXCLUDES(mLock);
+    void serviceDied() SIM_EXCLUDES(mLock);
 
     // Frame delivery. startFrames() replaces any earlier frame threads; the threads
     // deliver only while the camera is connected and recording. stopFrames() joins
@@ -101,12 +126,30 @@ protected:
     ~SimCamera() override;
 
 private:
-    // Journals the call, counts it and waits out its scripted delay; then tells
-    // whether the camera is still connected.
-    bool begin(Op op, std::string text, bool frameTraffic = false) const SIM_EXCLUDES(mLock);
-    // The scripted result of a status_t operation, or NO_INIT once disconnected.
-    android::status_t resultOf(Op op, bool connected) const;
+    // Journals the call, counts it and, unless the service died, waits out its
+    // scripted delay; then tells how the connection stands.
+    Ending begin(Op op, std::string text, bool frameTraffic = false) const SIM_EXCLUDES(mLock);
+    // The scripted result of a status_t operation, if one is forced while the
+    // service lives; else `otherwise`.
+    android::status_t scripted(Op op, android::status_t otherwise) const;
+    // What a status_t operation answers once the connection ended: the camera's
+    // refusal after a disconnect or an eviction, 0 after the service died.
+    android::status_t endedAnswer(Ending ending) const;
+    // Ends the connection: no preview, no recording, no client, frames stop.
+    void end(Ending ending) SIM_EXCLUDES(mLock);
     void setRecording(bool on) SIM_EXCLUDES(mLock);
+    // The old-style and new-style cameras' rules for the calls that differ.
+    android::status_t startRecordingOld() SIM_EXCLUDES(mLock);
+    android::status_t startRecordingNew() SIM_EXCLUDES(mLock);
+    android::status_t setVideoBufferModeOld(int32_t mode) SIM_EXCLUDES(mLock);
+    android::status_t setVideoBufferModeNew(int32_t mode) SIM_EXCLUDES(mLock);
+    // Whether a recording window was given for the buffer-queue video mode.
+    bool hasVideoTargetLocked() const SIM_REQUIRES(mLock);
+    // A recording frame's memory: metadata in metadata mode, else the preview's
+    // YUV data (NV21, 12 bits a pixel).
+    android::sp<android::IMemory> makeVideoMemory(uint64_t id) const SIM_EXCLUDES(mLock);
+    // The kind of frame the camera sends in its current video mode, given the kind asked for.
+    FrameKind videoFrameKindLocked(FrameKind asked) const SIM_REQUIRES(mLock);
     // Why the camera would turn `params` down; empty when it takes them.
     std::string unlistedSetting(const android::String8& params) const SIM_EXCLUDES(mLock);
     void noteRefusal(std::string why) SIM_EXCLUDES(mLock);
@@ -124,14 +167,18 @@ private:
     const CameraSpec mDescription;
     const std::shared_ptr<Script> mScript;
     const void* const mClientAtConnect;
+    const CameraStyle mStyle;
 
     // Guards the camera's state below; the threads list has its own lock, always
     // taken first. Never held while calling the client.
     mutable Mutex mLock;
     mutable CondVar mStateChanged;  // connection, recording, frame stop and parking changes
     android::sp<android::hardware::ICameraClient> mClient SIM_GUARDED_BY(mLock);
-    bool mConnected SIM_GUARDED_BY(mLock) = true;
+    bool mConnected SIM_GUARDED_BY(mLock) = true;  // mEnding is None
+    Ending mEnding SIM_GUARDED_BY(mLock) = Ending::None;
     bool mPreviewing SIM_GUARDED_BY(mLock) = false;
+    // A new-style camera asked to preview without a target starts once it gets one.
+    bool mPreviewWaitsForTarget SIM_GUARDED_BY(mLock) = false;
     bool mRecording SIM_GUARDED_BY(mLock) = false;
     android::sp<android::IGraphicBufferProducer> mPreviewTarget SIM_GUARDED_BY(mLock);
     int mPreviewCallbackFlag SIM_GUARDED_BY(mLock) = -1;

@@ -112,6 +112,7 @@ void SimCamera::runFrames(int index, FrameConfig config) {
             if (kind == FrameKind::Both) {
                 kind = mFramesIssued % 2 == 0 ? FrameKind::Memory : FrameKind::Handle;
             }
+            kind = videoFrameKindLocked(kind);
             ++mFramesIssued;
             client = mClient;
         }
@@ -127,7 +128,7 @@ uint64_t SimCamera::offerFrame(const sp<ICameraClient>& client, FrameKind kind) 
         mLedger.offerHandle(id, handle);
         client->recordingFrameHandleCallbackTimestamp(systemTime(), handle);
     } else {
-        sp<android::IMemory> memory = makeMemoryFrame(id);
+        sp<android::IMemory> memory = makeVideoMemory(id);
         mLedger.offerMemory(id, memory);
         client->dataCallbackTimestamp(systemTime(), CAMERA_MSG_VIDEO_FRAME, memory);
     }

@@ -2,7 +2,9 @@
 // worker calls its operations; tests install it, script it and look at the
 // cameras it handed out from their thread.
 #pragma once
+#include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <android/hardware/ICameraService.h>
@@ -41,6 +43,20 @@ public:
     // Teardown: ends scripted delays and joins the frame threads of every camera.
     void shutdown() SIM_EXCLUDES(mLock);
 
+    // Another client takes camera `cameraId`: the camera of that id still
+    // connected is evicted (SimCamera::evict). False when none is connected.
+    bool evict(int32_t cameraId) SIM_EXCLUDES(mLock);
+    // The service's process dies: from now on every call on the service answers
+    // DEAD_OBJECT at once and its cameras answer as dead proxies do
+    // (SimCamera::serviceDied); the recipients linked to the service's binder and
+    // to each camera's binder are told, on the calling thread, before this
+    // returns; "media.camera" no longer names it. A second call does nothing.
+    void die() SIM_EXCLUDES(mLock);
+    bool isDead() const { return mDead.load(); }
+    // A new service for the same device and profile, registered under
+    // "media.camera" in this one's place, as the platform restarts a dead one.
+    android::sp<SimCameraService> restart() const;
+
 protected:
     ~SimCameraService() override;
 
@@ -49,6 +65,9 @@ private:
         Op op, const android::sp<android::hardware::ICameraClient>& client, int32_t cameraId,
         android::sp<android::hardware::ICamera>* out) SIM_EXCLUDES(mLock);
     bool knows(int32_t cameraId) const;
+    // Journals a call; false, with `status` DEAD_OBJECT, when the service is dead.
+    bool reach(const std::string& call, android::binder::Status* status) const;
+    bool reachable(android::binder::Status* status) const;
 
     const DeviceConfig mConfig;
     const std::shared_ptr<Script>
@@ -56,10 +75,13 @@ private:
 
     mutable Mutex mLock;  // guards mCameras
     std::vector<android::sp<SimCamera>> mCameras SIM_GUARDED_BY(mLock);
+    std::atomic<bool> mDead{false};  // atomic: set by die(), read by every call
 };
 
 // Registers a new service for `config` under "media.camera", replacing any earlier one.
 android::sp<SimCameraService> install(DeviceConfig config = defaultDevice());
+// The same for a device of `profile`.
+android::sp<SimCameraService> install(DeviceConfig config, Profile profile);
 // Takes "media.camera" out of the registry; the service lives on while referenced.
 void uninstall();
 

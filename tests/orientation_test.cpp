@@ -56,7 +56,10 @@ TEST_P(OrientationTest, WithWindowTheCameraIsSentTheRotation) {
     EXPECT_EQ(
         sim::journal().texts("camera."),
         std::vector<std::string>{"camera.sendCommand(3," + std::to_string(c.rotation) + ",0)"});
-    EXPECT_EQ(c.rotation, camera()->displayOrientation());
+    // The camera takes right angles only and keeps what it had (nothing yet) otherwise.
+    const bool rightAngle = c.rotation % 90 == 0 && c.rotation >= 0 && c.rotation < 360;
+    EXPECT_EQ(rightAngle ? c.rotation : -1, camera()->displayOrientation());
+    EXPECT_EQ(rightAngle ? 0u : 1u, camera()->refusals().size());
     EXPECT_EQ(1u, logs().count("cameraHandleLoop::Transform set " + std::to_string(c.code)));
     EXPECT_EQ(0u,
               logs().count("cameraHandleLoop::Transform set " + std::to_string(c.code) + " error"));

@@ -64,19 +64,18 @@ TEST_F(RecordingTest, ACameraThatRefusesToRecordStillLeavesTheStartRecorded) {
     EXPECT_EQ(1, startRecordingCalled.load());
 }
 
-// The camera, not the library, insists on a running preview: the library still
-// asks it to record, logs its refusal and reports the start as done.
-TEST_F(RecordingTest, ARecordingStartWithoutAPreviewIsRefusedByTheCamera) {
+// With a preview target the camera starts a preview that does not run yet itself.
+TEST_F(RecordingTest, ARecordingStartWithoutAPreviewStartsItOnTheCamera) {
     ASSERT_NO_FATAL_FAILURE(openCamera());
     ASSERT_EQ(0, surface_.bind());
+    ASSERT_FALSE(camera()->isPreviewing());
     EXPECT_EQ(0, startCameraRecording());
-    EXPECT_LOG_ORDER("cameraHandleLoop::startCameraRecording startRecording : " +
-                         std::to_string(android::INVALID_OPERATION),
-                     "cameraHandleLoop::startCameraRecording recordingEnabled : 0",
+    EXPECT_LOG_ORDER("cameraHandleLoop::startCameraRecording startRecording : 0",
+                     "cameraHandleLoop::startCameraRecording recordingEnabled : 1",
                      "cameraHandleLoop::startRecordingInternal <");
-    EXPECT_FALSE(camera()->isRecording());
-    EXPECT_EQ(std::vector<std::string>{"startRecording: no preview started"}, camera()->refusals());
-    EXPECT_EQ(1, startRecordingCalled.load());
+    EXPECT_TRUE(camera()->isPreviewing());
+    EXPECT_TRUE(camera()->isRecording());
+    EXPECT_TRUE(camera()->refusals().empty());
 }
 
 TEST_F(RecordingTest, AStopWithoutAStartSendsNothingAndLeavesStoppingSet) {

@@ -4,6 +4,7 @@
 // The library takes no part; a small camera client below plays the library's side.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -64,7 +65,15 @@ public:
     explicit TestClient(std::shared_ptr<std::atomic<bool>> destroyed = nullptr)
         : mDestroyed(std::move(destroyed)) {}
 
-    void notifyCallback(int32_t, int32_t, int32_t) override {}
+    void notifyCallback(int32_t msgType, int32_t ext1, int32_t ext2) override {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mNotifies.push_back({msgType, ext1, ext2});
+            hook = mOnNotify;
+        }
+        if (hook) hook();
+    }
     void dataCallback(int32_t, const sp<IMemory>&, camera_frame_metadata_t*) override {}
 
     void dataCallbackTimestamp(nsecs_t, int32_t msgType, const sp<IMemory>& data) override {
@@ -93,6 +102,14 @@ public:
     // Set before frames flow; the camera outlives its frame threads.
     void handBackTo(SimCamera* camera) { mHandBackTo.store(camera); }
     void onFrame(std::function<void()> hook) { mOnFrame = std::move(hook); }
+    void onNotify(std::function<void()> hook) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mOnNotify = std::move(hook);
+    }
+    std::vector<std::array<int32_t, 3>> notifies() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mNotifies;
+    }
 
     std::vector<sp<IMemory>> memoryFrames() const {
         std::lock_guard<std::mutex> lock(mLock);
@@ -127,7 +144,9 @@ private:
     std::atomic<SimCamera*> mHandBackTo{nullptr};
     std::function<void()> mOnFrame;  // set before frames flow, then only read
     std::atomic<uint64_t> mFrames{0};
-    mutable std::mutex mLock;  // guards the four records below
+    mutable std::mutex mLock;  // guards the records and the notify hook below
+    std::vector<std::array<int32_t, 3>> mNotifies;
+    std::function<void()> mOnNotify;
     std::vector<sp<IMemory>> mMemory;
     std::vector<native_handle_t*> mHandles;
     std::set<std::string> mThreadNames;
@@ -149,6 +168,14 @@ protected:
         EXPECT_TRUE(status.isOk());
         EXPECT_NE(camera, nullptr);
         return service_->lastCamera();
+    }
+
+    // Records as the library has the camera do: a preview target, metadata in the
+    // video buffers, then the start (which starts the preview too).
+    static android::status_t record(SimCamera& camera) {
+        camera.setPreviewTarget(new android::BnGraphicBufferProducer());
+        camera.setVideoBufferMode(ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA);
+        return camera.startRecording();
     }
 
     sp<TestClient> client_ = new TestClient();
@@ -275,7 +302,9 @@ TEST_F(SimTest, ServiceDescribesEachCameraOfTheDevice) {
     }
     android::hardware::CameraInfo untouched;
     untouched.facing = 7;
-    EXPECT_FALSE(service->getCameraInfo(2, &untouched).isOk());
+    const Status badId = service->getCameraInfo(2, &untouched);
+    EXPECT_EQ(badId.exceptionCode(), Status::EX_SERVICE_SPECIFIC);
+    EXPECT_EQ(badId.serviceSpecificErrorCode(), ICameraService::ERROR_ILLEGAL_ARGUMENT);
     EXPECT_EQ(untouched.facing, 7);
     EXPECT_EQ(sim::journal().texts(),
               (std::vector<std::string>{"service.getNumberOfCameras(1)", "service.getCameraInfo(0)",
@@ -374,6 +403,7 @@ TEST_F(SimTest, CameraJournalsEveryCallInCanonicalForm) {
     EXPECT_EQ(camera->setPreviewTarget(producer), android::OK);
     EXPECT_EQ(camera->previewTarget(), producer);
     EXPECT_EQ(camera->setPreviewTarget(nullptr), android::OK);
+    EXPECT_EQ(camera->setPreviewTarget(producer), android::OK);
     EXPECT_EQ(camera->setVideoBufferMode(1), android::OK);
     EXPECT_EQ(camera->startPreview(), android::OK);
     EXPECT_EQ(camera->startRecording(), android::OK);
@@ -393,10 +423,11 @@ TEST_F(SimTest, CameraJournalsEveryCallInCanonicalForm) {
         sim::journal().texts(),
         (std::vector<std::string>{
             "camera.setPreviewTarget(P1)", "camera.setPreviewTarget(null)",
-            "camera.setVideoBufferMode(1)", "camera.startPreview", "camera.startRecording",
-            "camera.recordingEnabled", "camera.stopRecording", "camera.recordingEnabled",
-            "camera.stopPreview", "camera.sendCommand(3,90,0)", "camera.setParameters(zoom=5)",
-            "camera.getParameters", "camera.setPreviewCallbackFlag(0)", "camera.disconnect"}));
+            "camera.setPreviewTarget(P1)", "camera.setVideoBufferMode(1)", "camera.startPreview",
+            "camera.startRecording", "camera.recordingEnabled", "camera.stopRecording",
+            "camera.recordingEnabled", "camera.stopPreview", "camera.sendCommand(3,90,0)",
+            "camera.setParameters(zoom=5)", "camera.getParameters",
+            "camera.setPreviewCallbackFlag(0)", "camera.disconnect"}));
     EXPECT_EQ(camera->videoBufferMode(), 1);
     EXPECT_EQ(camera->displayOrientation(), 90);
     EXPECT_EQ(camera->previewCallbackFlag(), 0);
@@ -414,7 +445,7 @@ TEST_F(SimTest, DisconnectDropsTheClientAndLaterCallsAreCounted) {
     EXPECT_TRUE(destroyed->load());
     EXPECT_FALSE(camera->isConnected());
     EXPECT_EQ(camera->client(), nullptr);
-    EXPECT_EQ(camera->startPreview(), android::NO_INIT);
+    EXPECT_EQ(camera->startPreview(), android::INVALID_OPERATION);
     EXPECT_FALSE(camera->isPreviewing());
     EXPECT_EQ(camera->callsAfterDisconnect(), 1);
 }
@@ -443,7 +474,8 @@ TEST_F(SimTest, ScriptedCameraResultsLeaveTheStateAlone) {
          [](SimCamera& c) { return !c.isPreviewing(); }},
         {"startRecording", Op::StartRecording,
          [](SimCamera& c) {
-             c.startPreview();  // a camera records only while it previews
+             // A camera records only with a preview target.
+             c.setPreviewTarget(new android::BnGraphicBufferProducer());
              return c.startRecording();
          },
          [](SimCamera& c) { return !c.isRecording(); }},
@@ -462,6 +494,7 @@ TEST_F(SimTest, ScriptedCameraResultsLeaveTheStateAlone) {
     for (const CameraResultCase& c : cases) {
         SCOPED_TRACE(c.name);
         sp<SimCamera> camera = connect(client_);
+        const int callsBefore = script().calls(c.op);
         script().failWith(c.op, -EBUSY);
         EXPECT_EQ(c.call(*camera), -EBUSY);
         EXPECT_TRUE(c.unchanged(*camera));
@@ -470,14 +503,13 @@ TEST_F(SimTest, ScriptedCameraResultsLeaveTheStateAlone) {
         script().succeed(c.op);
         EXPECT_EQ(c.call(*camera), android::OK);
         EXPECT_FALSE(c.unchanged(*camera));
-        EXPECT_EQ(script().calls(c.op), 3);
+        EXPECT_EQ(script().calls(c.op) - callsBefore, 3);
     }
 }
 
 TEST_F(SimTest, ScriptedRecordingEnabledAndDisconnect) {
     sp<SimCamera> camera = connect(client_);
-    ASSERT_EQ(camera->startPreview(), android::OK);
-    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_EQ(record(*camera), android::OK);
     script().failWith(Op::RecordingEnabled, android::UNKNOWN_ERROR);
     EXPECT_FALSE(camera->recordingEnabled());
     EXPECT_TRUE(camera->isRecording());
@@ -522,16 +554,260 @@ TEST_F(SimTest, CameraTakesOnlyThePreviewSizesAndRangesItLists) {
     }
 }
 
-TEST_F(SimTest, CameraRecordsOnlyWhileItPreviews) {
+// The old-style camera refuses to record only without a preview target; with one
+// it starts the preview itself. A null target leaves it without one.
+TEST_F(SimTest, CameraRecordsOnlyWithAPreviewTargetAndStartsThePreviewItself) {
     sp<SimCamera> camera = connect(client_);
     EXPECT_EQ(camera->startRecording(), android::INVALID_OPERATION);
     EXPECT_FALSE(camera->isRecording());
-    EXPECT_EQ(camera->refusals(), std::vector<std::string>{"startRecording: no preview started"});
+    EXPECT_EQ(camera->refusals(), std::vector<std::string>{"startRecording: no preview target"});
 
-    ASSERT_EQ(camera->startPreview(), android::OK);
+    ASSERT_EQ(camera->setPreviewTarget(new android::BnGraphicBufferProducer()), android::OK);
+    ASSERT_FALSE(camera->isPreviewing());
     EXPECT_EQ(camera->startRecording(), android::OK);
+    EXPECT_TRUE(camera->isPreviewing());
     EXPECT_TRUE(camera->isRecording());
     EXPECT_EQ(camera->refusals().size(), 1u);
+
+    camera->stopRecording();
+    camera->stopPreview();
+    EXPECT_EQ(camera->setPreviewTarget(nullptr), android::OK);
+    EXPECT_EQ(camera->previewTarget(), nullptr);
+    EXPECT_EQ(camera->startRecording(), android::INVALID_OPERATION);
+    EXPECT_FALSE(camera->isRecording());
+    EXPECT_EQ(camera->refusals().size(), 2u);
+}
+
+// Eviction: the client hears CAMERA_ERROR_RELEASED while the camera is still
+// connected, then the camera is disconnected and answers as one whose hardware
+// is gone. The client's own disconnect after it is no fault.
+TEST_F(SimTest, EvictionTellsTheClientThenDisconnectsAndTheCameraRefusesFromThen) {
+    sp<SimCamera> camera = connect(client_, 1);
+    client_->handBackTo(camera.get());
+    std::atomic<int> connectedAtNotify{-1};
+    client_->onNotify([&] { connectedAtNotify.store(camera->isConnected() ? 1 : 0); });
+    ASSERT_EQ(record(*camera), android::OK);
+    camera->startFrames(FrameConfig{2, 0, FrameKind::Handle, 0});
+    ASSERT_TRUE(camera->ledger().waitUntilOffered(10, kWait));
+    EXPECT_FALSE(service_->evict(0));  // camera 0 is not connected
+
+    EXPECT_TRUE(service_->evict(1));
+    EXPECT_EQ(client_->notifies(),
+              (std::vector<std::array<int32_t, 3>>{{CAMERA_MSG_ERROR, CAMERA_ERROR_RELEASED, 0}}));
+    EXPECT_EQ(connectedAtNotify.load(), 1);
+    EXPECT_EQ(camera->ending(), SimCamera::Ending::Evicted);
+    EXPECT_EQ(camera->client(), nullptr);
+    EXPECT_FALSE(camera->isRecording());
+    EXPECT_FALSE(service_->evict(1));  // it is evicted once
+    camera->stopFrames();
+    const uint64_t offered = camera->frames().offered;
+
+    EXPECT_STREQ(camera->getParameters().c_str(), "");
+    EXPECT_EQ(camera->setPreviewTarget(new android::BnGraphicBufferProducer()),
+              android::INVALID_OPERATION);
+    EXPECT_EQ(camera->startPreview(), android::INVALID_OPERATION);
+    EXPECT_EQ(camera->startRecording(), android::INVALID_OPERATION);
+    EXPECT_FALSE(camera->recordingEnabled());
+    EXPECT_EQ(camera->setParameters(android::String8("zoom=1")), android::INVALID_OPERATION);
+    EXPECT_EQ(camera->sendCommand(CAMERA_CMD_SET_DISPLAY_ORIENTATION, 90, 0),
+              android::INVALID_OPERATION);
+    EXPECT_EQ(camera->setVideoBufferMode(1), android::UNKNOWN_ERROR);
+    EXPECT_EQ(camera->setVideoBufferMode(7), android::BAD_VALUE);  // checked before the hardware
+    EXPECT_TRUE(camera->disconnect().isOk());
+    EXPECT_EQ(camera->ending(), SimCamera::Ending::Evicted);
+    EXPECT_EQ(camera->callsAfterDisconnect(), 0);
+    EXPECT_EQ(camera->frames().offered, offered);
+    EXPECT_EQ(client_->notifies().size(), 1u);
+}
+
+// Tells which binder died, and how often.
+class DeathWatch : public android::IBinder::DeathRecipient {
+public:
+    void binderDied(const android::wp<android::IBinder>& who) override {
+        std::lock_guard<std::mutex> lock(mLock);
+        mDied.push_back(who.unsafe_get());
+    }
+    std::vector<const android::IBinder*> died() const {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mDied;
+    }
+
+private:
+    mutable std::mutex mLock;  // guards mDied
+    std::vector<const android::IBinder*> mDied;
+};
+
+// Death: the name goes, the recipients of the service and of its cameras are
+// told, the service answers DEAD_OBJECT at once (scripted delays and results
+// notwithstanding) and the cameras as dead proxies do; a restart registers a
+// new service that works.
+TEST_F(SimTest, ServiceDeathEndsEverythingAndARestartRegistersANewService) {
+    sp<SimCamera> camera = connect(client_, 0);
+    ASSERT_EQ(record(*camera), android::OK);
+    const sp<android::IBinder> serviceBinder = android::IInterface::asBinder(service_.get());
+    const sp<android::IBinder> cameraBinder = android::IInterface::asBinder(camera.get());
+    sp<DeathWatch> watch = new DeathWatch();
+    ASSERT_EQ(serviceBinder->linkToDeath(watch), android::OK);
+    ASSERT_EQ(cameraBinder->linkToDeath(watch), android::OK);
+    script().setDelay(Op::GetNumberOfCameras, 60000);
+    script().setDelay(Op::StartPreview, 60000);
+    script().failWith(Op::StartPreview, android::UNKNOWN_ERROR);
+    sp<ICameraService> proxy = registeredService();
+
+    service_->die();
+    EXPECT_TRUE(service_->isDead());
+    EXPECT_EQ(android::defaultServiceManager()->checkService(String16("media.camera")), nullptr);
+    EXPECT_EQ(watch->died(),
+              (std::vector<const android::IBinder*>{serviceBinder.get(), cameraBinder.get()}));
+    EXPECT_FALSE(cameraBinder->isBinderAlive());
+    EXPECT_EQ(camera->ending(), SimCamera::Ending::ServiceDied);
+    EXPECT_EQ(camera->client(), nullptr);
+    EXPECT_FALSE(camera->isRecording());
+
+    int32_t number = -1;
+    const Status counted = proxy->getNumberOfCameras(1, &number);
+    EXPECT_EQ(counted.transactionError(), android::DEAD_OBJECT);
+    EXPECT_EQ(number, -1);
+    android::hardware::CameraInfo info;
+    EXPECT_EQ(proxy->getCameraInfo(0, &info).transactionError(), android::DEAD_OBJECT);
+    sp<ICamera> none;
+    EXPECT_EQ(proxy->connect(client_, 0, String16("com.android.dialer"), -1, -1, &none)
+                  .transactionError(),
+              android::DEAD_OBJECT);
+    EXPECT_EQ(proxy->connectLegacy(client_, 0, 0x100, String16("com.android.dialer"), -1, &none)
+                  .transactionError(),
+              android::DEAD_OBJECT);
+    EXPECT_EQ(none, nullptr);
+    // The camera's proxy reads every answer from an empty reply.
+    EXPECT_EQ(camera->startPreview(), android::OK);
+    EXPECT_EQ(camera->startRecording(), android::OK);
+    EXPECT_EQ(camera->setVideoBufferMode(1), android::OK);
+    EXPECT_EQ(camera->setParameters(android::String8("zoom=1")), android::OK);
+    EXPECT_STREQ(camera->getParameters().c_str(), "");
+    EXPECT_FALSE(camera->recordingEnabled());
+    EXPECT_FALSE(camera->isPreviewing());
+    EXPECT_TRUE(camera->disconnect().isOk());
+    EXPECT_EQ(camera->ending(), SimCamera::Ending::ServiceDied);
+
+    service_->die();  // a second death tells no one
+    EXPECT_EQ(watch->died().size(), 2u);
+
+    sp<sim::SimCameraService> restarted = service_->restart();
+    sp<ICameraService> fresh = registeredService();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(android::IInterface::asBinder(fresh.get()),
+              android::IInterface::asBinder(restarted.get()));
+    EXPECT_TRUE(fresh->getNumberOfCameras(1, &number).isOk());
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(fresh->connect(client_, 0, String16("com.android.dialer"), -1, -1, &none).isOk());
+    EXPECT_NE(none, nullptr);
+    EXPECT_TRUE(service_->isDead());
+    restarted->shutdown();
+}
+
+// A call held up inside the service when it dies answers DEAD_OBJECT as well.
+TEST_F(SimTest, ACallUnderWayWhenTheServiceDiesAnswersDeadObject) {
+    script().setDelay(Op::Connect, 60000);
+    sp<ICameraService> proxy = registeredService();
+    auto connecting = std::async(std::launch::async, [&] {
+        sp<ICamera> camera;
+        const Status status =
+            proxy->connect(client_, 0, String16("com.android.dialer"), -1, -1, &camera);
+        return std::make_pair(status, camera);
+    });
+    while (script().calls(Op::Connect) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    service_->die();
+    const auto answer = connecting.get();
+    EXPECT_EQ(answer.first.transactionError(), android::DEAD_OBJECT);
+    EXPECT_EQ(answer.second, nullptr);
+    EXPECT_TRUE(service_->cameras().empty());
+}
+
+// What each profile's cameras do with the library's calls for a recording.
+TEST_F(SimTest, EachProfileConnectsAndRecordsByItsOwnRules) {
+    struct ProfileCase {
+        sim::Profile profile;
+        bool legacyRefused;
+        sim::CameraStyle style;
+        android::status_t metadataMode;
+        android::status_t startRecording;
+        size_t handleFrames;  // of the 4 handle frames asked for
+        size_t memoryBytes;   // of each memory frame
+    };
+    const ProfileCase cases[] = {
+        {sim::Profile::Hal1, false, sim::CameraStyle::Old, android::OK, android::OK, 4, 0},
+        {sim::Profile::Hal1Yuv, false, sim::CameraStyle::OldWithoutMetadata,
+         android::INVALID_OPERATION, android::OK, 0, 640 * 480 * 3 / 2},
+        {sim::Profile::Hal3, true, sim::CameraStyle::New, android::BAD_VALUE,
+         android::INVALID_OPERATION, 0, 0},
+    };
+    for (const ProfileCase& c : cases) {
+        SCOPED_TRACE(sim::profileName(c.profile));
+        installDevice(sim::defaultDevice());
+        script().setProfile(c.profile);
+        sp<TestClient> client = new TestClient();
+        sp<ICamera> legacy;
+        const Status legacyStatus = registeredService()->connectLegacy(
+            client, 0, CAMERA_DEVICE_API_VERSION_1_0, String16("com.android.dialer"), -1, &legacy);
+        EXPECT_EQ(legacyStatus.isOk(), !c.legacyRefused);
+        if (c.legacyRefused) {
+            EXPECT_EQ(legacyStatus.exceptionCode(), Status::EX_SERVICE_SPECIFIC);
+            EXPECT_EQ(legacyStatus.serviceSpecificErrorCode(),
+                      ICameraService::ERROR_ILLEGAL_ARGUMENT);
+            EXPECT_EQ(legacy, nullptr);
+        }
+        sp<SimCamera> camera = connect(client, 0);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->style(), c.style);
+        client->handBackTo(camera.get());
+        ASSERT_EQ(camera->setPreviewTarget(new android::BnGraphicBufferProducer()), android::OK);
+        EXPECT_EQ(camera->setVideoBufferMode(1), c.metadataMode);
+        EXPECT_EQ(camera->startRecording(), c.startRecording);
+        EXPECT_TRUE(camera->isPreviewing());  // each starts the preview first
+        EXPECT_EQ(camera->isRecording(), c.startRecording == android::OK);
+        if (c.startRecording != android::OK) {
+            EXPECT_EQ(camera->setVideoBufferMode(2), android::OK);
+            EXPECT_EQ(camera->startRecording(), android::INVALID_OPERATION);  // no recording window
+            EXPECT_EQ(camera->refusals().size(), 3u);
+            continue;
+        }
+        camera->startFrames(FrameConfig{1, 0, FrameKind::Handle, 4});
+        ASSERT_TRUE(camera->ledger().waitUntilHandedBack(4, kWait));
+        camera->stopFrames();
+        EXPECT_EQ(client->handleFrames().size(), c.handleFrames);
+        for (const sp<IMemory>& memory : client->memoryFrames()) {
+            EXPECT_EQ(memory->size(), c.memoryBytes);
+        }
+    }
+}
+
+TEST_F(SimTest, AProfileThatDoesNotExistIsRefused) {
+    std::string error;
+    EXPECT_FALSE(script().setProfile("hal2", &error));
+    EXPECT_EQ(error, "no device profile is named \"hal2\" (the profiles: hal1, hal1-yuv, hal3)");
+    EXPECT_EQ(script().profile(), sim::Profile::Hal1);
+    EXPECT_TRUE(script().setProfile("hal1-yuv", &error));
+    EXPECT_EQ(script().profile(), sim::Profile::Hal1Yuv);
+}
+
+// Both kinds of camera: right angles only, and the old value stays otherwise.
+TEST_F(SimTest, DisplayOrientationIsARightAngleOrRefused) {
+    for (sim::Profile profile : {sim::Profile::Hal1, sim::Profile::Hal3}) {
+        SCOPED_TRACE(sim::profileName(profile));
+        script().setProfile(profile);
+        sp<SimCamera> camera = connect(client_);
+        for (int32_t degrees : {0, 90, 180, 270}) {
+            EXPECT_EQ(camera->sendCommand(CAMERA_CMD_SET_DISPLAY_ORIENTATION, degrees, 0),
+                      android::OK);
+            EXPECT_EQ(camera->displayOrientation(), degrees);
+        }
+        for (int32_t degrees : {45, -90, 360, 450}) {
+            EXPECT_EQ(camera->sendCommand(CAMERA_CMD_SET_DISPLAY_ORIENTATION, degrees, 0),
+                      android::BAD_VALUE);
+            EXPECT_EQ(camera->displayOrientation(), 270);
+        }
+    }
 }
 
 enum class DelayEnd { Lift, Clear, Interrupt, Shutdown };
@@ -682,8 +958,7 @@ TEST_F(SimTest, FrameThreadsDeliverOnlyWhileRecording) {
     ASSERT_TRUE(camera->waitUntilParked(3, kWait));
     EXPECT_EQ(camera->frames().offered, 0u);
 
-    ASSERT_EQ(camera->startPreview(), android::OK);
-    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_EQ(record(*camera), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilOffered(60, kWait));
     camera->stopRecording();
     ASSERT_TRUE(camera->waitUntilParked(3, kWait));
@@ -719,8 +994,7 @@ TEST_F(SimTest, FrameThreadsStopAtMaxFramesOfEachKind) {
         sp<TestClient> client = new TestClient();
         sp<SimCamera> camera = connect(client);
         client->handBackTo(camera.get());
-        ASSERT_EQ(camera->startPreview(), android::OK);
-        ASSERT_EQ(camera->startRecording(), android::OK);
+        ASSERT_EQ(record(*camera), android::OK);
         camera->startFrames(FrameConfig{2, 0, c.kind, 10});
         ASSERT_TRUE(camera->ledger().waitUntilHandedBack(10, kWait));
         camera->stopFrames();
@@ -735,8 +1009,7 @@ TEST_F(SimTest, DisconnectEndsFrameDeliveryAndLetsTheClientGo) {
     sp<SimCamera> camera = connect(client_);
     client_->handBackTo(camera.get());
     camera->startFrames(FrameConfig{2, 0, FrameKind::Memory, 0});
-    ASSERT_EQ(camera->startPreview(), android::OK);
-    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_EQ(record(*camera), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
 
     EXPECT_TRUE(camera->disconnect().isOk());
@@ -753,8 +1026,7 @@ TEST_F(SimTest, DestroyingTheCameraJoinsItsFrameThreads) {
     sp<SimCamera> camera =
         new SimCamera(0, sim::defaultDevice()[0], client_, std::make_shared<sim::Script>());
     camera->startFrames(FrameConfig{2, 0, FrameKind::Both, 0});
-    ASSERT_EQ(camera->startPreview(), android::OK);
-    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_EQ(record(*camera), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
     EXPECT_GE(camera->frames().outstanding, 20u);
 
@@ -770,8 +1042,7 @@ TEST_F(SimTest, FrameThreadMayStopTheFramesItself) {
         if (stopsOnFrameThreads.fetch_add(1) == 0) camera->stopFrames();
     });
     camera->startFrames(FrameConfig{1, 0, FrameKind::Memory, 0});
-    ASSERT_EQ(camera->startPreview(), android::OK);
-    ASSERT_EQ(camera->startRecording(), android::OK);
+    ASSERT_EQ(record(*camera), android::OK);
     ASSERT_TRUE(camera->ledger().waitUntilHandedBack(1, kWait));
     camera->stopFrames();  // joins the thread that stopped itself
     EXPECT_EQ(camera->frames().offered, 1u);

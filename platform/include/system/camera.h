@@ -15,6 +15,12 @@ enum {
 };
 
 enum {
+    CAMERA_ERROR_UNKNOWN = 1,
+    CAMERA_ERROR_RELEASED = 2,
+    CAMERA_ERROR_SERVER_DIED = 100,
+};
+
+enum {
     CAMERA_CMD_START_SMOOTH_ZOOM = 1,
     CAMERA_CMD_STOP_SMOOTH_ZOOM = 2,
     CAMERA_CMD_SET_DISPLAY_ORIENTATION = 3,
@@ -23,6 +29,7 @@ enum {
 enum {
     CAMERA_FACING_BACK = 0,
     CAMERA_FACING_FRONT = 1,
+    CAMERA_FACING_EXTERNAL = 2,
 };
 
 typedef struct camera_face camera_face_t;

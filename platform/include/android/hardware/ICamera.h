@@ -14,7 +14,11 @@ class ICamera : public IInterface {
 public:
     DECLARE_META_INTERFACE(Camera)
 
-    enum { VIDEO_BUFFER_MODE_DATA_CALLBACK_YUV = 0, VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA = 1 };
+    enum {
+        VIDEO_BUFFER_MODE_DATA_CALLBACK_YUV = 0,
+        VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA = 1,
+        VIDEO_BUFFER_MODE_BUFFER_QUEUE = 2,
+    };
 
     virtual binder::Status disconnect() = 0;
     virtual status_t setPreviewTarget(const sp<IGraphicBufferProducer>& bufferProducer) = 0;

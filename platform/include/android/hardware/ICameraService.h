@@ -14,6 +14,18 @@ class ICameraService : public IInterface {
 public:
     DECLARE_META_INTERFACE(CameraService)
 
+    enum {
+        ERROR_PERMISSION_DENIED = 1,
+        ERROR_ALREADY_EXISTS = 2,
+        ERROR_ILLEGAL_ARGUMENT = 3,
+        ERROR_DISCONNECTED = 4,
+        ERROR_TIMED_OUT = 5,
+        ERROR_DISABLED = 6,
+        ERROR_CAMERA_IN_USE = 7,
+        ERROR_MAX_CAMERAS_IN_USE = 8,
+        ERROR_DEPRECATED_HAL = 9,
+        ERROR_INVALID_OPERATION = 10,
+    };
     enum { CAMERA_TYPE_BACKWARD_COMPATIBLE = 0, CAMERA_TYPE_ALL = 1 };
     enum { USE_CALLING_UID = -1, USE_CALLING_PID = -1 };
 
