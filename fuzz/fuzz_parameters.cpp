@@ -17,6 +17,7 @@ using Entries = std::map<std::string, std::string>;
 // The entries of a flattened text: each key runs to the next "=", whatever it holds
 // (so it may be empty or hold a ";"), its value to the next ";" or the end; the text
 // ends where no "=" is left, and a later entry of a key replaces an earlier one.
+// The caller cuts the text at its first NUL, as the set reads it.
 Entries entriesOf(const std::string& text) {
     Entries entries;
     size_t start = 0;
@@ -66,8 +67,6 @@ void checkGet(const android::CameraParameters& parameters, const std::string& ke
 // the same set.
 void checkHolds(const android::CameraParameters& parameters, const Entries& entries) {
     for (const auto& [key, value] : entries) {
-        // get takes a C string: a key holding a NUL cannot be asked for.
-        if (key.find('\0') != std::string::npos) continue;
         checkGet(parameters, key, value);
     }
     FUZZ_CHECK(parameters.get(nullptr) == nullptr, "a null key finds a value");
@@ -138,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     android::CameraParameters parameters;
     parameters.unflatten(android::String8(lines[0].data(), lines[0].size()));
-    Entries entries = entriesOf(lines[0]);
+    Entries entries = entriesOf(upToNul(lines[0]));  // the text is a C string
     checkHolds(parameters, entries);
 
     const std::string beforeNulls = flattened(parameters);

@@ -6,7 +6,9 @@
 #include <camera/CameraParameters.h>
 #include <utils/String8.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "sim/log_capture.h"
 
@@ -115,6 +117,59 @@ TEST(CameraParametersTest, UnflattenSplitsAtEachEqualsAndReplacesTheSet) {
     const CameraParameters keyed{String8("novalue;a=1")};
     EXPECT_STREQ(keyed.get("novalue;a"), "1");
     EXPECT_EQ(keyed.get("a"), nullptr);
+}
+
+// The text is read as a C string, to its first NUL, both by unflatten and by the
+// constructor: what lies past the NUL is no part of the set.
+TEST(CameraParametersTest, TextEndsAtItsFirstNul) {
+    const struct {
+        const char* name;
+        std::string text;  // may hold NULs
+        const char* flattened;
+        const char* key;    // looked up after reading
+        const char* value;  // get, or null
+        int number;         // getInt
+    } cases[] = {
+        {"a duplicate past the NUL", std::string("max-zoom=3\0;max-zoom=9", 22), "max-zoom=3",
+         "max-zoom", "3", 3},
+        {"a value of only a NUL", std::string("zoom=\0", 6), "zoom=", "zoom", nullptr, -1},
+        {"a NUL first", std::string("\0zoom=5", 7), "", "zoom", nullptr, -1},
+        {"a NUL alone", std::string("\0", 1), "", "zoom", nullptr, -1},
+        {"a NUL last", std::string("zoom=5\0", 7), "zoom=5", "zoom", "5", 5},
+        {"a NUL inside a value",
+         std::string("zoom=1\0"
+                     "2",
+                     8),
+         "zoom=1", "zoom", "1", 1},
+        {"a NUL inside a key", std::string("zo\0om=5", 7), "", "zo", nullptr, -1},
+        {"a NUL in the second key", std::string("a=1;b\0=2", 8), "a=1", "b", nullptr, -1},
+        {"a NUL before a separator", std::string("a=1\0;b=2", 8), "a=1", "b", nullptr, -1},
+        {"a NUL after two entries", std::string("a=1;b=2\0;c=3", 12), "a=1;b=2", "c", nullptr, -1},
+        {"a NUL ending a hex value",
+         std::string("zoom=0x1\0"
+                     "0",
+                     10),
+         "zoom=0x1", "zoom", "0x1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String8 text(c.text.data(), c.text.size());
+        ASSERT_EQ(text.size(), c.text.size());
+        CameraParameters unflattened;
+        unflattened.set("old", "gone");
+        unflattened.unflatten(text);
+        const CameraParameters constructed(text);
+        for (const CameraParameters* params : {&std::as_const(unflattened), &constructed}) {
+            EXPECT_STREQ(params->flatten().c_str(), c.flattened);
+            EXPECT_EQ(params->flatten().size(), std::strlen(c.flattened));
+            if (c.value == nullptr) {
+                EXPECT_EQ(params->get(c.key), nullptr);
+            } else {
+                EXPECT_STREQ(params->get(c.key), c.value);
+            }
+            EXPECT_EQ(params->getInt(c.key), c.number);
+        }
+    }
 }
 
 }  // namespace

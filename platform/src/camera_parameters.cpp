@@ -49,7 +49,8 @@ String8 CameraParameters::flatten() const {
 
 void CameraParameters::unflatten(const String8& params) {
     mMap.clear();
-    const std::string text(params.c_str(), params.size());
+    // The text is a C string: it ends at its first NUL, whatever length the String8 has.
+    const std::string text(params.c_str());
     size_t start = 0;
     for (;;) {
         // The key runs to the next '=', whatever it holds, ';' included.

@@ -18,7 +18,8 @@ public:
     String8 flatten() const;
     // Replaces the whole set with the entries of `params`: each key runs to the next
     // '=' (it may be empty or hold a ';'), its value to the next ';' or the end; the
-    // text ends where no '=' is left. A later duplicate replaces the earlier value.
+    // text ends where no '=' is left, or at its first NUL. A later duplicate
+    // replaces the earlier value.
     void unflatten(const String8& params);
 
     // Silently ignores a key or value holding '=' or ';', so no value can carry another key.
