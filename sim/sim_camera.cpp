@@ -10,6 +10,7 @@
 
 #include "sim/journal.h"
 #include "sim/names.h"
+#include "sim/new_style_parameters.h"
 
 namespace sim {
 namespace {
@@ -72,6 +73,18 @@ SimCamera::SimCamera(int32_t cameraId, CameraSpec description, const sp<ICameraC
     MutexLock lock(mLock);
     mClient = client;
     mParameters = mDescription.parameters;
+    // A new-style camera's text always carries the single rate too, set before the
+    // range: the highest rate of its range.
+    if (mStyle == CameraStyle::New) {
+        const android::CameraParameters own(String8(mParameters.c_str()));
+        long low = 0;
+        long high = 0;
+        const char* range = own.get("preview-fps-range");
+        if (own.get("preview-frame-rate") == nullptr && range != nullptr &&
+            parseRange(range, &low, &high)) {
+            mParameters = "preview-frame-rate=" + std::to_string(high / 1000) + ";" + mParameters;
+        }
+    }
 }
 
 SimCamera::Ending SimCamera::begin(Op op, std::string text, bool frameTraffic) const {
@@ -359,7 +372,8 @@ String8 SimCamera::getParameters() const {
 }
 
 // A camera takes only the preview sizes and frame-rate ranges it lists, and then
-// keeps its settings as they were.
+// keeps its settings as they were; a new-style camera checks as its parameter
+// model does.
 status_t SimCamera::setParameters(const String8& params) {
     const Ending state =
         begin(Op::SetParameters, std::string("camera.setParameters(") + params.c_str() + ")");
@@ -368,6 +382,16 @@ status_t SimCamera::setParameters(const String8& params) {
         const status_t forced = mScript->forcedCode(Op::SetParameters);
         if (forced == android::OK) setParametersText(params.c_str());
         return forced;
+    }
+    if (mStyle == CameraStyle::New) {
+        const ParameterVerdict verdict =
+            applyNewStyleParameters(parametersText(), params.c_str(), isStreaming());
+        if (verdict.result != android::OK) {
+            noteRefusal("setParameters: " + verdict.why);
+            return verdict.result;
+        }
+        setParametersText(verdict.kept);
+        return android::OK;
     }
     std::string why = unlistedSetting(params);
     if (!why.empty()) {
@@ -468,6 +492,11 @@ SimCamera::Ending SimCamera::ending() const {
 bool SimCamera::isPreviewing() const {
     MutexLock lock(mLock);
     return mPreviewing;
+}
+
+bool SimCamera::isStreaming() const {
+    MutexLock lock(mLock);
+    return mPreviewing || mRecording;
 }
 
 bool SimCamera::isRecording() const {

@@ -76,6 +76,7 @@ public:
     Ending ending() const SIM_EXCLUDES(mLock);
     bool isPreviewing() const SIM_EXCLUDES(mLock);
     bool isRecording() const SIM_EXCLUDES(mLock);
+    bool isStreaming() const SIM_EXCLUDES(mLock);  // previewing or recording
     android::sp<android::IGraphicBufferProducer> previewTarget() const SIM_EXCLUDES(mLock);
     int previewCallbackFlag() const SIM_EXCLUDES(mLock);     // -1 until set
     int32_t videoBufferMode() const SIM_EXCLUDES(mLock);     // -1 until set

@@ -121,7 +121,7 @@ protected:
     }
 
     // Opens, binds a surface, starts the preview and then recording, so frames
-    // reach the engine (a camera records only while its preview runs).
+    // reach the engine.
     void openAndRecord() {
         ASSERT_NO_FATAL_FAILURE(openCamera());
         ASSERT_EQ(0, surface_.bind());

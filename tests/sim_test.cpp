@@ -782,6 +782,87 @@ TEST_F(SimTest, EachProfileConnectsAndRecordsByItsOwnRules) {
     }
 }
 
+// The default camera lists 1280x720, 640x480 and 320x240, and the ranges
+// (15000,15000), (15000,30000) and (30000,30000); as a new-style camera its text
+// starts with "preview-frame-rate=30".
+TEST_F(SimTest, ANewStyleCameraTakesTheRateOrTheRangeThatComesLater) {
+    struct NewStyleCase {
+        const char* name;
+        const char* sent;
+        bool streaming;
+        android::status_t result;
+        const char* rangeInForce;  // after the call
+        const char* refusal;       // null when taken
+    };
+    const NewStyleCase cases[] = {
+        {"the range comes later",
+         "preview-frame-rate=15;preview-fps-range=30000,30000;"
+         "preview-size=640x480",
+         false, android::OK, "30000,30000", nullptr},
+        {"the rate comes later: lowest low end, then narrowest",
+         "preview-fps-range=30000,30000;preview-frame-rate=15;preview-size=640x480", false,
+         android::OK, "15000,15000", nullptr},
+        {"the rate comes later, not recording",
+         "preview-fps-range=30000,30000;preview-frame-rate=30", false, android::OK, "15000,30000",
+         nullptr},
+        {"the rate comes later, recording",
+         "recording-hint=true;preview-fps-range=15000,15000;"
+         "preview-frame-rate=30",
+         false, android::OK, "30000,30000", nullptr},
+        {"a range that is not listed", "preview-frame-rate=30;preview-fps-range=20000,30000", false,
+         android::BAD_VALUE, "15000,30000",
+         "setParameters: preview-fps-range 20000,30000 is not listed"},
+        {"a rate in no listed range", "preview-fps-range=15000,30000;preview-frame-rate=60", false,
+         android::BAD_VALUE, "15000,30000",
+         "setParameters: preview-frame-rate 60 is in no listed range"},
+        {"only the range", "preview-fps-range=30000,30000", false, android::BAD_VALUE,
+         "15000,30000", "setParameters: preview-frame-rate -1 is in no listed range"},
+        {"only the rate", "preview-frame-rate=30", false, android::BAD_VALUE, "15000,30000",
+         "setParameters: preview-fps-range 0,0 is not listed"},
+        {"a size that is not listed",
+         "preview-size=800x600;preview-frame-rate=30;preview-fps-range=30000,30000", false,
+         android::BAD_VALUE, "15000,30000", "setParameters: preview-size 800x600 is not listed"},
+        {"a new size while previewing",
+         "preview-size=320x240;preview-frame-rate=30;preview-fps-range=30000,30000", true,
+         android::BAD_VALUE, "15000,30000", "setParameters: preview-size 320x240 while streaming"},
+        {"the same size while previewing",
+         "preview-size=640x480;preview-frame-rate=30;preview-fps-range=30000,30000", true,
+         android::OK, "30000,30000", nullptr},
+    };
+    script().setProfile(sim::Profile::Hal3);
+    for (const NewStyleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sp<SimCamera> camera = connect(client_);
+        EXPECT_EQ(camera->parametersText(), "preview-frame-rate=30;" + sim::defaultParameters());
+        if (c.streaming) {
+            ASSERT_EQ(camera->setPreviewTarget(new android::BnGraphicBufferProducer()),
+                      android::OK);
+            ASSERT_EQ(camera->startPreview(), android::OK);
+            ASSERT_TRUE(camera->isPreviewing());
+        }
+        std::string sent = c.sent;
+        if (sent.find("preview-size=") == std::string::npos) sent += ";preview-size=640x480";
+        EXPECT_EQ(camera->setParameters(android::String8(sent.c_str())), c.result);
+        EXPECT_STREQ(camera->currentParameters().get("preview-fps-range"), c.rangeInForce);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(camera->refusals().empty());
+            // The key taken is set last, so a set of the same text takes it again.
+            const std::string kept = camera->parametersText();
+            const bool rangeTaken = std::string(c.sent).rfind("preview-fps-range") >
+                                    std::string(c.sent).rfind("preview-frame-rate");
+            const std::string tail = rangeTaken
+                                         ? std::string(";preview-fps-range=") + c.rangeInForce
+                                         : std::string(";preview-frame-rate=");
+            EXPECT_NE(kept.rfind(tail), std::string::npos) << kept;
+            EXPECT_GT(kept.rfind(tail),
+                      kept.rfind(rangeTaken ? "preview-frame-rate" : "preview-fps-range"))
+                << kept;
+        } else {
+            EXPECT_EQ(camera->refusals(), std::vector<std::string>{c.refusal});
+        }
+    }
+}
+
 TEST_F(SimTest, AProfileThatDoesNotExistIsRefused) {
     std::string error;
     EXPECT_FALSE(script().setProfile("hal2", &error));
