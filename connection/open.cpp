@@ -106,6 +106,15 @@ int16_t openCamera(int32_t cameraIndex, const android::String16* packageName, bo
     return cutTo16(ret);
 }
 
+// Drops the library's reference to the camera-client object of an open that
+// did not go through, as the release does, so that nothing keeps it, and runs
+// its destructor, at the process's exit.
+void dropCameraClient() {
+    android::sp<android::hardware::ICameraClient> given;
+    replaceCameraClient(&given);
+    given.clear();
+}
+
 // A camera connected after its open gave up: nobody will release it, so the
 // worker lets it go again before it ends.
 void undoWithdrawnOpen(PellexClient* self) {
@@ -113,9 +122,17 @@ void undoWithdrawnOpen(PellexClient* self) {
     gCurrentClient.store(nullptr, std::memory_order_release);
     camera->disconnect();
     self->mCamera.clear();
-    android::sp<android::hardware::ICameraClient> given;
-    replaceCameraClient(&given);
-    given.clear();
+    dropCameraClient();
+    setClientState(self, STATE_IDLE);
+    camera_ret.store(-1, std::memory_order_release);
+}
+
+// A connect that gave no camera. The client goes back to idle here, on the
+// worker: when the open has given up its answer, no engine thread does it.
+void failConnect(PellexClient* self) {
+    PELLEX_LOG("camera connect api trial after %p", static_cast<void*>(nullptr));
+    gCurrentClient.store(nullptr, std::memory_order_release);
+    dropCameraClient();
     setClientState(self, STATE_IDLE);
     camera_ret.store(-1, std::memory_order_release);
 }
@@ -185,8 +202,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
     PELLEX_LOG("camera service connect done");
 
     if (self->mCamera == nullptr) {
-        PELLEX_LOG("camera connect api trial after %p", static_cast<void*>(nullptr));
-        camera_ret.store(-1, std::memory_order_release);
+        failConnect(self);
         return false;
     }
     if (!workerClaimAnswer()) {

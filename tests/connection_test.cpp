@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "call_helpers.h"
+#include "core/worker.h"
 #include "latch.h"
 #include "log_hook.h"
 
@@ -173,6 +174,9 @@ TEST_P(OpenFaultTest, EachPathGivesItsResultAndATakeDownThatCanBeOpenedAgain) {
     }
     if (c.fault == Fault::NoCamera) {
         EXPECT_TRUE(logs().contains("camera connect api trial after " + pointerText(nullptr)));
+        // The camera-client object went with the failed connect, as with a release.
+        EXPECT_LOG_ORDER("camera connect api trial after " + pointerText(nullptr), "~BufferClient",
+                         "pellex::PellexOpen ret : -1<");
     }
 
     EXPECT_EQ(0, cameraOpen(1));
@@ -407,6 +411,34 @@ TEST_F(ConnectionTest, AnOpenThatTimesOutIsWithdrawnAndTheLateCameraLetGo) {
     EXPECT_EQ(0, reopened);
     EXPECT_EQ(0, cameraRelease());
     EXPECT_TRUE(threadCountSettlesAt(threadsBefore));
+}
+
+// The connect answers after the open gave up, and with no camera: the worker
+// ends by itself and leaves the client idle, so the calls answer as before any
+// open (setZoom the idle state), and the next open works.
+TEST_F(ConnectionTest, AnOpenThatTimesOutAndThenGetsNoCameraLeavesTheClientIdle) {
+    ASSERT_EQ(0, registerEngine());
+    script().setDelay(sim::Op::ConnectLegacy, 5500);
+    script().setConnectYieldsNoCamera(sim::Op::ConnectLegacy, true);
+
+    EXPECT_EQ(PELLEX_OPEN_TIMED_OUT, cameraOpen(1));
+    ASSERT_TRUE(logs().waitFor("camera connect api trial after " + pointerText(nullptr),
+                               pellex_test::kWait));
+    const auto deadline = std::chrono::steady_clock::now() + pellex_test::kWait;
+    while (gWorkerRunning.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_FALSE(gWorkerRunning.load());
+
+    EXPECT_EQ(STATE_IDLE, clientState());
+    EXPECT_EQ(STATE_IDLE, setZoom(5));
+    EXPECT_EQ(-1, getMaxZoom());
+    EXPECT_EQ(-1, cameraRelease());
+    script().setDelay(sim::Op::ConnectLegacy, 0);
+    script().setConnectYieldsNoCamera(sim::Op::ConnectLegacy, false);
+    EXPECT_EQ(0, cameraOpen(1));
+    EXPECT_EQ(99, getMaxZoom());
+    EXPECT_EQ(0, cameraRelease());
 }
 
 TEST_F(ConnectionTest, AReleaseRunsTheStopsThenDisconnects) {
