@@ -3,6 +3,9 @@
 // each one is said where it is written.
 #include "core/state.h"
 
+#include <new>
+#include <utility>
+
 std::atomic<int32_t> cameraId{1};
 std::atomic<int32_t> facing{1};
 std::atomic<int32_t> width{320};
@@ -31,8 +34,8 @@ std::atomic<void*> cam_arg2{nullptr};
 std::atomic<void*> cam_arg3{nullptr};
 std::atomic<int32_t> camera_ret{0};
 
-// The five references are constructed empty at load in this order and
-// destroyed in reverse order at unload, releasing what they still hold.
+// The five references are constructed empty at load in this order; at exit
+// their destructors find them empty (ReferencesAtExit below).
 android::sp<android::Surface> surfaceNear;                      // guarded by gSurfaceLock
 android::sp<ANativeWindow> mPreviewNativeWindow;                // guarded by gSurfaceLock
 android::sp<android::IGraphicBufferProducer> gproducer;         // guarded by gSurfaceLock
@@ -58,16 +61,44 @@ namespace {
 // on they are left alone. Written holding both locks, read holding either.
 bool gReferencesGone = false;
 
+// What the five references hold when the exit handlers reach them, kept until
+// the process ends. Dropping it there would run destructors after the libraries
+// they call into may have taken themselves down: the camera-client object's
+// "~BufferClient" line after liblog's, the camera service's proxy after the
+// binder library's, the platform surfaces after theirs.
+struct KeptReferences {
+    android::sp<android::Surface> surface;
+    android::sp<ANativeWindow> window;
+    android::sp<android::IGraphicBufferProducer> producer;
+    android::sp<android::hardware::ICameraService> service;
+    android::sp<android::hardware::ICameraClient> cameraClient;
+};
+
+}  // namespace
+
+// Where the exit handler moves the references' objects; never destroyed, since
+// no exit handler is registered for what is built in it. Outside the unnamed
+// namespace, so the compiler keeps the stores into it: it is what holds the
+// objects, for the leak checkers too, until the process ends. Written once, by
+// the exit handler, holding both locks.
+alignas(KeptReferences) unsigned char gReferencesKeptAtExit[sizeof(KeptReferences)];
+
+namespace {
+
 // At exit the five references are destroyed while a thread of the library may
 // still run (a connect that has not returned, a camera left open with frames
 // flowing). This mark is built after them, so its destructor runs just before
-// theirs: it waits for any thread inside the locks and then closes them off.
+// theirs: it waits for any thread inside the locks, closes them off and moves
+// what they hold out of the way, so that their own destructors release nothing.
 struct ReferencesAtExit {
     ~ReferencesAtExit() {
         std::lock(gSurfaceLock, gServiceLock);
         std::lock_guard<std::mutex> surfaces(gSurfaceLock, std::adopt_lock);
         std::lock_guard<std::mutex> service(gServiceLock, std::adopt_lock);
         gReferencesGone = true;
+        new (gReferencesKeptAtExit)
+            KeptReferences{std::move(surfaceNear), std::move(mPreviewNativeWindow),
+                           std::move(gproducer), std::move(camera_service), std::move(client)};
     }
 } gReferencesAtExit;
 

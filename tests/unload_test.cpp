@@ -1,22 +1,28 @@
 // Unloading lib-pellex.so and ending the process while threads of the library
 // may still run: after an open that timed out with its connect still under way,
-// and with the camera open and frames flowing. Each case runs in a child
-// process that loads the library with dlopen as an engine does; the test
-// thread of the child makes every call.
+// and with the camera open and frames flowing; and ending the process right
+// after each kind of failed open. Each case runs in a child process that loads
+// the library with dlopen as an engine does; the test thread of the child makes
+// every call.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
+#include <android/log.h>
 #include <gui/IGraphicBufferProducer.h>
 #include <gui/Surface.h>
+#include <standin/service_wait.h>
 
 #include "api/pellex.h"
 #include "fake_jni.h"
+#include "refused_threads.h"
 #include "sim/sim_camera_service.h"
 
 namespace {
@@ -28,6 +34,7 @@ struct Loaded {
     void* handle = nullptr;
     decltype(&::registerCallbacks) registerCallbacks = nullptr;
     decltype(&::cameraOpen) cameraOpen = nullptr;
+    decltype(&::cameraOpen2) cameraOpen2 = nullptr;
     decltype(&::cameraRelease) cameraRelease = nullptr;
     decltype(&::setNearEndSurface) setNearEndSurface = nullptr;
     decltype(&::startCameraPreview) startCameraPreview = nullptr;
@@ -46,6 +53,7 @@ Loaded load() {
     if (library.handle == nullptr) _exit(3);
     resolve(library.handle, "registerCallbacks", &library.registerCallbacks);
     resolve(library.handle, "cameraOpen", &library.cameraOpen);
+    resolve(library.handle, "cameraOpen2", &library.cameraOpen2);
     resolve(library.handle, "cameraRelease", &library.cameraRelease);
     resolve(library.handle, "setNearEndSurface", &library.setNearEndSurface);
     resolve(library.handle, "startCameraPreview", &library.startCameraPreview);
@@ -171,6 +179,94 @@ void exitWithFramesFlowing() {
     recordWithFramesFlowing(&jni, &surface);
     std::exit(0);
 }
+
+// --- Ending the process right after a failed open ----------------------------------
+
+// Set by the first exit handler, registered after the failed open, so it runs
+// before the library's own: from then on the library must not log. Its exit
+// handlers run while other libraries (liblog among them) take themselves down.
+std::atomic<bool> gExiting{false};
+
+void markExiting() { gExiting.store(true); }
+
+// The child's platform log: a line written once the process is ending fails the
+// child, after showing the line.
+void exitWatchingLogger(const __android_logger_data* data, const char* message) {
+    if (!gExiting.load()) return;
+    __android_log_stderr_logger(data, message);
+    _exit(9);
+}
+
+enum class FailedOpen { NullPackage, ThreadRefused, NoService, NoCameraInfo, NoCamera, TimedOut };
+
+struct FailedOpenCase {
+    const char* name;
+    FailedOpen kind;
+};
+
+void PrintTo(const FailedOpenCase& c, std::ostream* out) { *out << c.name; }
+
+// Sets up the device for `kind` and opens; the open's result, or 1 when the
+// kind cannot be brought about here (thread creation that does not fail).
+int16_t failAnOpen(const Loaded& library, FailedOpen kind) {
+    switch (kind) {
+        case FailedOpen::NullPackage:
+            return library.cameraOpen2(1, nullptr);
+        case FailedOpen::ThreadRefused: {
+            pellex_test::RefusedThreadCreation refusal;
+            return refusal.refused() ? library.cameraOpen(1) : 1;
+        }
+        case FailedOpen::NoService:
+            sim::uninstall();
+            android::standin::setServiceWait(1, milliseconds(0));
+            return library.cameraOpen(1);
+        case FailedOpen::NoCameraInfo:
+            gService->script().failWith(sim::Op::GetCameraInfo,
+                                        android::binder::Status::fromServiceSpecificError(-EINVAL));
+            return library.cameraOpen(1);
+        case FailedOpen::NoCamera:
+            gService->script().failWith(sim::Op::ConnectLegacy,
+                                        android::binder::Status::fromServiceSpecificError(-EBUSY));
+            gService->script().setConnectYieldsNoCamera(sim::Op::Connect, true);
+            return library.cameraOpen(1);
+        case FailedOpen::TimedOut:
+            // The worker is still inside the connect when the process ends.
+            gService->script().setDelay(sim::Op::ConnectLegacy, 30000);
+            return library.cameraOpen(1);
+    }
+    return 1;
+}
+
+void exitRightAfterAFailedOpen(FailedOpen kind) {
+    installDevice();
+    Loaded library = load();
+    __android_log_set_logger(&exitWatchingLogger);
+    library.registerCallbacks(nullptr, nullptr, &onFrame, &onFrameHandle, &onEvent);
+    const int16_t result = failAnOpen(library, kind);
+    if (result == 1) std::exit(0);  // nothing to try here
+    if (result == 0) _exit(4);
+    std::atexit(&markExiting);
+    std::exit(0);
+}
+
+class ExitAfterFailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
+
+// Ends with 0, with no sanitizer report and no line logged while the process ends.
+TEST_P(ExitAfterFailedOpen, EndsCleanlyAndLogsNothingOnTheWayOut) {
+    EXPECT_EXIT(exitRightAfterAFailedOpen(GetParam().kind), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExitAfterFailedOpen,
+                         ::testing::Values(FailedOpenCase{"NullPackage", FailedOpen::NullPackage},
+                                           FailedOpenCase{"ThreadRefused",
+                                                          FailedOpen::ThreadRefused},
+                                           FailedOpenCase{"NoService", FailedOpen::NoService},
+                                           FailedOpenCase{"NoCameraInfo", FailedOpen::NoCameraInfo},
+                                           FailedOpenCase{"NoCamera", FailedOpen::NoCamera},
+                                           FailedOpenCase{"TimedOut", FailedOpen::TimedOut}),
+                         [](const ::testing::TestParamInfo<FailedOpenCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class Unload : public ::testing::Test {};
 
