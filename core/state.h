@@ -103,6 +103,16 @@ void replaceSurfaceReferences(android::sp<android::Surface>* surface,
                               android::sp<android::IGraphicBufferProducer>* producer,
                               android::sp<ANativeWindow>* window);
 
+// New surface references on their way from a surface call to the worker, which
+// puts them in place only when it runs that call's command: a call refused on
+// its way in leaves the references as they were. Made by the calling thread;
+// owned by the worker once the command is posted.
+struct SurfaceReferences {
+    android::sp<android::Surface> surface;
+    android::sp<android::IGraphicBufferProducer> producer;
+    android::sp<ANativeWindow> window;
+};
+
 // The client's state, kept outside the object as well: a release or a failed
 // open may delete the object while another thread passes the gate, so the gate
 // never reads the object itself. Written with the object's own mState, by the

@@ -41,7 +41,7 @@ bool dispatchCommand(PellexClient* self, int32_t cmd) {
         case CMD_RELEASE:
             return releaseCommand(self);
         case CMD_SET_SURFACE:
-            return surfaceCommand(self);
+            return surfaceCommand(self, static_cast<SurfaceReferences*>(pointerArgument()));
         case CMD_SET_ORIENTATION:
             return orientationCommand(static_cast<int32_t>(integerArgument()));
         case CMD_START_PREVIEW:

@@ -22,7 +22,8 @@ inline int rotationFor(int32_t offset, int32_t angle) {
 
 // Command bodies; each returns false only when it ends the worker (the camera error).
 bool orientationCommand(int32_t degrees);
-bool surfaceCommand(PellexClient* self);
+// The surface command puts `handed` in place first, when it is set, and deletes it.
+bool surfaceCommand(PellexClient* self, SurfaceReferences* handed);
 bool setParameterCommand(const CameraParameterRecord* record);
 bool setZoomCommand(PellexClient* self, int32_t zoom);
 bool getMaxZoomCommand(PellexClient* self);

@@ -1,8 +1,9 @@
 // The near-end surface: setNearEndSurface finds the platform surface behind the
-// engine's Java surface on the caller's thread and replaces the three surface
-// references under gSurfaceLock; the surface command, on the worker, makes the
-// producer the camera's preview target and replays the starts that waited for it.
+// engine's Java surface on the caller's thread and makes the new references; the
+// surface command, on the worker, puts them in place under gSurfaceLock, makes
+// the producer the camera's preview target and replays the starts that waited for it.
 #include <cinttypes>
+#include <memory>
 #include <utility>
 
 #include "core/channel.h"
@@ -35,6 +36,24 @@ bool readNativeObject(JNIEnv* env, jobject surface, jlong* address) {
     return true;
 }
 
+// The platform surface at `address`, its producer (empty when the surface is),
+// and a new native window over that producer.
+std::unique_ptr<SurfaceReferences> referencesFor(jlong address) {
+    std::unique_ptr<SurfaceReferences> references(new SurfaceReferences());
+    references->surface = reinterpret_cast<android::Surface*>(static_cast<uintptr_t>(address));
+    if (references->surface != nullptr) {
+        references->producer = references->surface->getIGraphicBufferProducer();
+    }
+    references->window = new android::Surface(references->producer, true);
+    return references;
+}
+
+// Puts new references in place; the previous ones are dropped here, outside the lock.
+void putInPlace(std::unique_ptr<SurfaceReferences> references) {
+    if (references == nullptr) return;
+    replaceSurfaceReferences(&references->surface, &references->producer, &references->window);
+}
+
 }  // namespace
 
 int16_t setNearEndSurface(JNIEnv* env, jobject surface) {
@@ -47,25 +66,22 @@ int16_t setNearEndSurface(JNIEnv* env, jobject surface) {
     jlong address = 0;
     if (!readNativeObject(env, surface, &address)) return -1;
 
-    android::sp<android::Surface> platformSurface =
-        reinterpret_cast<android::Surface*>(static_cast<uintptr_t>(address));
-    android::sp<android::IGraphicBufferProducer> producer;
-    if (platformSurface != nullptr) producer = platformSurface->getIGraphicBufferProducer();
-    android::sp<ANativeWindow> window = new android::Surface(producer, true);
-    replaceSurfaceReferences(&platformSurface, &producer, &window);
-    // platformSurface, producer and window now hold the previous references;
-    // they go here, outside the lock.
-    platformSurface.clear();
-    producer.clear();
-    window.clear();
-
+    std::unique_ptr<SurfaceReferences> references = referencesFor(address);
     PELLEX_LOG("pellex::ImsSetNearEndSurface<");
     int32_t result = 0;
-    if (!executeOpenCommand(CMD_SET_SURFACE, nullptr, &result)) return -1;
+    // Inside the event callback the command is not carried out; what the call
+    // does on its own side still happens, so the references go in place here.
+    if (onWorkerThread()) putInPlace(std::move(references));
+    SurfaceReferences* handed = references.release();
+    if (!executeOpenCommand(CMD_SET_SURFACE, handed, &result)) {
+        delete handed;  // nothing was posted
+        return -1;
+    }
     return cutTo16(result);
 }
 
-bool surfaceCommand(PellexClient* self) {
+bool surfaceCommand(PellexClient* self, SurfaceReferences* handed) {
+    putInPlace(std::unique_ptr<SurfaceReferences>(handed));
     const android::sp<ANativeWindow> window = currentNativeWindow();
     // PRIxPTR is "x" on the 32-bit target, so the line reads as it always did there.
     PELLEX_LOG("cameraHandleLoop::ImsSetNearEndSurface mPreviewNativeWindow : %" PRIxPTR,

@@ -2,19 +2,24 @@
 // the lookups on the caller's thread, the three references and their counts,
 // a null surface, a field holding 0, failed lookups, and the surface command
 // replaying the preview and recording starts that waited for it.
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "call_helpers.h"
+#include "latch.h"
+#include "log_hook.h"
 #include "preview/preview.h"
 
 namespace {
 
 using pellex_test::CallTest;
 using pellex_test::FakeJni;
+using pellex_test::Latch;
 using pellex_test::NearSurface;
 using pellex_test::pointerText;
 
@@ -150,6 +155,47 @@ TEST_F(SurfaceTest, SecondSurfaceReleasesTheFirstsReferences) {
     EXPECT_JOURNAL_ORDER(targetOf(surface_.producer), targetOf(second.producer));
 }
 
+// A surface call that a release overtakes between its gate and the worker is
+// refused and leaves the references as they were: the next open's preview
+// targets the surface bound before, not the refused one.
+TEST_F(SurfaceTest, ACallOvertakenByAReleaseLeavesTheReferencesAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    ASSERT_EQ(0, surface_.bind());
+    const References before = currentReferences();
+    NearSurface refused;
+    Latch racerHeld;
+    Latch racerGoesOn;
+    std::atomic<bool> held{false};
+    {
+        // The racer is held once it has made its references, before it posts.
+        pellex_test::LogHook hook([&](const std::string& text) {
+            if (text == "pellex::ImsSetNearEndSurface<" && !held.exchange(true)) {
+                racerHeld.open();
+                racerGoesOn.wait();
+            }
+        });
+        std::atomic<int> result{0};
+        std::thread racer([&] { result = refused.bind(); });
+        const bool reached = racerHeld.wait();
+        const int16_t released = reached ? cameraRelease() : -1;
+        racerGoesOn.open();
+        racer.join();
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(0, released);
+        EXPECT_EQ(-1, result.load());
+    }
+    const References after = currentReferences();
+    EXPECT_EQ(before.surface, after.surface);
+    EXPECT_EQ(before.producer, after.producer);
+    EXPECT_EQ(before.window, after.window);
+    EXPECT_EQ(1, refused.surface->getStrongCount());  // the library kept nothing of it
+
+    ASSERT_EQ(0, cameraOpen(1));
+    ASSERT_EQ(0, startCameraPreview());
+    EXPECT_EQ(surface_.producer, camera()->previewTarget());
+    EXPECT_EQ(0, cameraRelease());
+}
+
 struct LookupCase {
     const char* name;
     void (*fail)(FakeJni&);
@@ -255,6 +301,8 @@ TEST_F(SurfaceTest, FailedPendingStartLeavesTheResultAtZero) {
     EXPECT_EQ(0, script().calls(sim::Op::StartPreview));
 }
 
+// Without a camera the command answers -1; the references it was handed still
+// go in place.
 TEST_F(SurfaceTest, CommandWithoutCameraAnswersMinusOne) {
     PellexClient* self = PellexClient::getInstance();
     ASSERT_EQ(nullptr, self->mCamera);
@@ -262,11 +310,18 @@ TEST_F(SurfaceTest, CommandWithoutCameraAnswersMinusOne) {
     startPreviewCalled = 1;
     logs().clear();
 
-    EXPECT_TRUE(surfaceCommand(self));
+    EXPECT_TRUE(surfaceCommand(self, nullptr));
+    EXPECT_EQ(-1, camera_ret.load());
+    EXPECT_EQ(logs().texts(), std::vector<std::string>{windowLine(nullptr)});
 
+    auto* handed = new SurfaceReferences{surface_.surface, surface_.producer,
+                                         new android::Surface(surface_.producer, true)};
+    const void* window = handed->window.get();
+    EXPECT_TRUE(surfaceCommand(self, handed));
     EXPECT_EQ(-1, camera_ret.load());
     EXPECT_EQ(0, gotPreviewSurface.load());
-    EXPECT_EQ(logs().texts(), std::vector<std::string>{windowLine(nullptr)});
+    EXPECT_TRUE(logs().contains(windowLine(window)));
+    EXPECT_EQ(surface_.producer, currentReferences().producer);
 }
 
 }  // namespace
