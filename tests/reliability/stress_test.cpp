@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -414,7 +415,7 @@ protected:
     }
 
     // The frames follow the camera last connected: its frame threads start, and
-    // those of the camera before it end. Connection threads.
+    // those of the camera before it end. Connection threads, holding mThreadStarts.
     void followLastCamera() {
         std::lock_guard<std::mutex> lock(mFramesLock);
         android::sp<sim::SimCamera> camera = mService->lastCamera();
@@ -427,21 +428,48 @@ protected:
         mFramesCamera = camera;
     }
 
+    // An open that fails before its worker takes a command: a null package
+    // name, or a thread creation refused. It races the other calls like any
+    // open; while thread creation is refused, nothing else starts a thread.
+    void failAnOpen(std::mt19937& random) {
+        const int32_t camera = static_cast<int32_t>(random() % 2);
+        mFailedOpens.fetch_add(1);
+        if (random() % 2 == 0) {
+            const int16_t invalid = -2;
+            call<int16_t>(
+                kOpen, [camera] { return cameraOpen2(camera, nullptr); }, &invalid);
+            return;
+        }
+        std::unique_lock<std::shared_mutex> lock(mThreadStarts);
+        pellex_test::RefusedThreadCreation refusal;
+        const int16_t refused = static_cast<int16_t>(refusal.error());
+        call<int16_t>(
+            kOpen, [camera] { return cameraOpen(camera); }, refusal.refused() ? &refused : nullptr);
+    }
+
     // Opens and releases at random, beside the engine threads and the other
     // connection thread; an open goes on to bind the surface and record, so
-    // that frames flow, and a release sometimes stops recording and preview first.
+    // that frames flow, and a release sometimes stops recording and preview
+    // first. Some opens fail early (failAnOpen).
     void connectionThread(int index, Clock::time_point end) {
         sim::setThreadName("connection-" + std::to_string(index + 1));
         std::mt19937 random(static_cast<uint32_t>(mSeed + 1000 + index));
         pellex_test::NearSurface surface;
         const int16_t ok = 0;
         while (Clock::now() < end) {
-            if (random() % 2 == 0) {
+            if (random() % 6 == 0) {
+                failAnOpen(random);
+            } else if (random() % 2 == 0) {
                 const int32_t camera = static_cast<int32_t>(random() % 2);
-                if (call<int16_t>(
-                        kOpen, [camera] { return cameraOpen(camera); }, &ok) == 0) {
+                bool opened = false;
+                {
+                    std::shared_lock<std::shared_mutex> threadStarts(mThreadStarts);
+                    opened = call<int16_t>(
+                                 kOpen, [camera] { return cameraOpen(camera); }, &ok) == 0;
+                    if (opened) followLastCamera();
+                }
+                if (opened) {
                     mReopens.fetch_add(1);
-                    followLastCamera();
                     call<int16_t>(
                         kSurface, [&surface] { return surface.bind(); }, &ok);
                     {
@@ -534,6 +562,10 @@ protected:
     // Set before the threads start and cleared after they were joined.
     bool mRacing = false;
     std::mutex mFramesLock;  // guards mFramesCamera
+    // Held shared by the connection threads across what starts threads (an
+    // open, the frame threads), and alone across an open with thread creation refused.
+    std::shared_mutex mThreadStarts;
+    std::atomic<int> mFailedOpens{0};
     android::sp<sim::SimCamera> mFramesCamera;
     const int mSeed = reliability::envInt("PELLEX_STRESS_SEED", 20240611);
 };
@@ -555,8 +587,9 @@ TEST_F(StressTest, EngineThreadsAndFramesKeepEveryInvariant) {
 }
 
 // Open and release on two threads of their own race every other call while
-// frames flow: no call touches freed memory or waits out a bound, and each
-// returns either its result while open or its result while not open.
+// frames flow, and some of the opens fail before their worker runs: no call
+// touches freed memory or waits out a bound, and each returns either its result
+// while open or its result while not open.
 TEST_F(StressTest, OpenAndReleaseRacingEveryOtherCallKeepEveryInvariant) {
     const int seconds = reliability::envInt("PELLEX_STRESS_SECONDS", PELLEX_STRESS_SECONDS);
     const int engineThreads =
@@ -572,6 +605,7 @@ TEST_F(StressTest, OpenAndReleaseRacingEveryOtherCallKeepEveryInvariant) {
         reliability::frameTotals({mService}, static_cast<uint64_t>(sim::engine().frames()));
     publish("stress_racing", "stress racing", engineThreads, totals);
     expectInvariants(totals);
+    EXPECT_GT(mFailedOpens.load(), 0) << "no open failed early";
 }
 
 }  // namespace
