@@ -42,6 +42,8 @@ CameraParameterRecord gMailRecord;
 // Never destroyed, so that a delivery still posting while the process exits
 // finds it in place.
 android::sp<android::IMemory>& gMailFrame = *new android::sp<android::IMemory>();
+// The camera client a frame hand-back came to, kept beside its frame.
+const void* gMailFrameClient = nullptr;
 
 // How the worker settled the current command. Worker thread only.
 enum Claim { kUnclaimed, kClaimed, kGivenUp };
@@ -151,6 +153,7 @@ struct ReadyCommand {
     void* first;
     void* second;
     void* third;
+    const void* frameClient;  // frame hand-backs: the client the frame came to
     bool onlyWhileOpen;
     bool posted;  // the command went to the worker; otherwise the mailbox refused it
     sem_t* handed;
@@ -196,8 +199,9 @@ void destroySemaphores() {
     gLife.store(kDown, std::memory_order_release);
 }
 
-void fillMailbox(int cmd, void* first, void* second, void* third) {
+void fillMailbox(int cmd, void* first, void* second, void* third, const void* frameClient) {
     camera_cmd.store(cmd, std::memory_order_relaxed);
+    gMailFrameClient = frameClient;
     void* argument = first;
     if (cmd == CMD_SET_PARAMETER && first != nullptr) {
         gMailRecord = *static_cast<const CameraParameterRecord*>(first);
@@ -224,7 +228,7 @@ bool mailboxTakes(bool onlyWhileOpen) {
 
 // Puts the lock holder's command in the mailbox and lets the worker take it.
 void postToWorker(const ReadyCommand& command) {
-    fillMailbox(command.cmd, command.first, command.second, command.third);
+    fillMailbox(command.cmd, command.first, command.second, command.third, command.frameClient);
     gMail.store(kMailPosted, std::memory_order_release);
     sem_post(&cameraEventLoopSem);
 }
@@ -318,11 +322,9 @@ bool takeMailboxLock(ReadyCommand* command) {
 
 // The protocol proper; the caller keeps the semaphores alive (a ChannelUse).
 // *refused tells that nothing was posted.
-int postAndWaitInside(int cmd, void* first, void* second, void* third, bool onlyWhileOpen,
-                      bool* withdrawn, bool* refused) {
-    ReadyCommand command{cmd, first, second, third, onlyWhileOpen, false, nullptr};
+int postAndWaitInside(ReadyCommand command, bool* withdrawn, bool* refused) {
     if (!takeMailboxLock(&command)) {
-        command.posted = mailboxTakes(onlyWhileOpen);
+        command.posted = mailboxTakes(command.onlyWhileOpen);
         if (command.posted) postToWorker(command);
     }
     if (!command.posted) {
@@ -344,31 +346,32 @@ int postAndWaitInside(int cmd, void* first, void* second, void* third, bool only
     return result;
 }
 
-// How a caller posts: whether it already keeps the semaphores alive (a frame
-// delivery), and whether its command may only run while the client is open.
+// How a caller posts: whether its command may only run while the client is
+// open, and whether it leaves the "executeCommand" line (all but the hand-back
+// of a frame the engine never saw). A frame hand-back names the client its
+// frame came to.
 struct Posting {
-    bool callerHoldsChannel;
     bool onlyWhileOpen;
+    bool logged = true;
+    const void* frameClient = nullptr;
 };
 
 int postAndWait(int cmd, void* first, void* second, void* third, Posting posting, bool* withdrawn,
                 bool* refused) {
     *withdrawn = false;
     *refused = false;
-    logCommand(cmd);
+    if (posting.logged) logCommand(cmd);
     // A command posted from inside the event callback would wait for the very
     // thread that runs the callback: it is answered at once with the current result.
     if (onWorkerThread()) return currentResult();
-    if (posting.callerHoldsChannel) {
-        return postAndWaitInside(cmd, first, second, third, posting.onlyWhileOpen, withdrawn,
-                                 refused);
-    }
+    const ReadyCommand command{
+        cmd, first, second, third, posting.frameClient, posting.onlyWhileOpen, false, nullptr};
     ChannelUse use;
     if (!use) {
         *refused = true;
         return currentResult();
     }
-    return postAndWaitInside(cmd, first, second, third, posting.onlyWhileOpen, withdrawn, refused);
+    return postAndWaitInside(command, withdrawn, refused);
 }
 
 }  // namespace
@@ -376,24 +379,26 @@ int postAndWait(int cmd, void* first, void* second, void* third, Posting posting
 int executeCommand(int cmd, void* first, void* second, void* third) {
     bool withdrawn = false;
     bool refused = false;
-    return postAndWait(cmd, first, second, third, {false, false}, &withdrawn, &refused);
+    return postAndWait(cmd, first, second, third, {false}, &withdrawn, &refused);
 }
 
-int executeCommandInsideChannel(int cmd, void* first) {
+bool executeFrameHandBack(int cmd, void* frame, const void* frameClient, bool logged) {
+    if (onWorkerThread()) return false;  // the worker cannot wait for itself
     bool withdrawn = false;
     bool refused = false;
-    return postAndWait(cmd, first, nullptr, nullptr, {true, false}, &withdrawn, &refused);
+    postAndWait(cmd, frame, nullptr, nullptr, {false, logged, frameClient}, &withdrawn, &refused);
+    return !refused;
 }
 
 int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn) {
     bool refused = false;
-    return postAndWait(cmd, first, nullptr, nullptr, {false, false}, withdrawn, &refused);
+    return postAndWait(cmd, first, nullptr, nullptr, {false}, withdrawn, &refused);
 }
 
 bool executeOpenCommand(int cmd, void* first, int32_t* result) {
     bool withdrawn = false;
     bool refused = false;
-    *result = postAndWait(cmd, first, nullptr, nullptr, {false, true}, &withdrawn, &refused);
+    *result = postAndWait(cmd, first, nullptr, nullptr, {true}, &withdrawn, &refused);
     return !refused;
 }
 
@@ -535,8 +540,11 @@ int32_t workerTakeCommand() {
 
 void workerDropArguments() {
     gMailFrame.clear();
+    gMailFrameClient = nullptr;
     cam_arg1.store(nullptr, std::memory_order_relaxed);
 }
+
+const void* workerFrameClient() { return gMailFrameClient; }
 
 bool workerClaimAnswer() {
     if (gClaim == kUnclaimed) {

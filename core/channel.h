@@ -12,8 +12,14 @@
 // camera_ret. Any thread but the worker.
 int executeCommand(int cmd, void* first, void* second, void* third);
 
-// As executeCommand, for a thread that already holds a ChannelUse (a frame delivery).
-int executeCommandInsideChannel(int cmd, void* first);
+// Hands a recording frame back through the worker: CMD_RELEASE_FRAME with the
+// address of its memory reference, or CMD_RELEASE_FRAME_HANDLE with its handle,
+// and the camera client the frame came to, which the worker compares with the
+// current connection's (workerFrameClient). `logged` is false for a frame the
+// engine never saw: its hand-back leaves no line. False when nothing was
+// posted (the channel is down, its worker takes no more commands, or this is
+// the worker): the frame is then still the caller's.
+bool executeFrameHandBack(int cmd, void* frame, const void* frameClient, bool logged);
 
 // As executeCommand; *withdrawn tells whether the wait ran out and the caller
 // gave the command up (the worker still carries it out, and then knows it).
@@ -105,6 +111,8 @@ private:
 int32_t workerTakeCommand();
 // Drops the arguments the mailbox kept for the command just run.
 void workerDropArguments();
+// The camera client that the frame of the current hand-back came to.
+const void* workerFrameClient();
 // Settles the current command's answer; false when its caller has given it up.
 // Called once before the answer is posted; the open command calls it early.
 bool workerClaimAnswer();

@@ -1,6 +1,7 @@
 // BufferClient: each recording frame is passed to the engine's frame callback
 // and then handed back to the camera through the worker, one delivery at a
-// time under the frame gate. Camera service delivery threads enter here.
+// time under the frame gate; a frame the engine does not get goes back too.
+// Camera service delivery threads enter here; the worker frees handle frames.
 #include "recording/buffer_client.h"
 
 #include <chrono>
@@ -22,20 +23,47 @@ std::atomic<bool> gReleaseWaiting{false};
 std::mutex gInFlightLock;  // guards nothing but the wait below
 std::condition_variable gInFlightDone;
 
+// A frame on its way back to the camera: the command that hands it back, its
+// argument, and the camera client the frame came to.
+struct FrameHandBack {
+    int cmd;
+    void* argument;
+    const android::hardware::ICameraClient* client;
+};
+
 // The hand-back a delivery still owes, kept with the delivery's frame gate so
 // that a release called from inside the engine's callback can settle it while
 // the camera is still connected.
 struct PendingHandBack {
-    int cmd;
-    void* argument;
+    FrameHandBack frame;
     bool done;
 };
+
+// A frame the worker did not take: its camera is gone (released) with the
+// worker. A memory frame goes with the camera service's reference; a handle
+// frame is the library's to free.
+void freeFrame(const FrameHandBack& frame) {
+    if (frame.cmd == CMD_RELEASE_FRAME_HANDLE) {
+        freeHandleFrame(static_cast<native_handle_t*>(frame.argument));
+    }
+}
+
+// Hands the frame back through the worker, which gives it to the camera of
+// its connection or frees it when that camera is gone; frees it here when no
+// worker takes it. `logged`: the engine saw the frame.
+void handBack(const FrameHandBack& frame, bool logged) {
+    if (!executeFrameHandBack(frame.cmd, frame.argument, frame.client, logged)) freeFrame(frame);
+}
 
 // A frame is shut out while a recording stops or a release runs, and from
 // the moment either waits for the gate.
 bool framesShutOut() {
     return stopping.load(std::memory_order_seq_cst) == 1 ||
            gFramesShut.load(std::memory_order_seq_cst) == 1 || FrameGate::stopWaiting();
+}
+
+bool forCurrentClient(const android::hardware::ICameraClient* self) {
+    return gCurrentClient.load(std::memory_order_acquire) == self;
 }
 
 // Every leave wakes a waiting release: it may wait for a count above 0 (its
@@ -48,32 +76,48 @@ void leaveInFlight() {
     }
 }
 
-// Runs one delivery: `deliver` calls the engine, then the frame goes back to
-// the camera with `cmd`. Only frames for the current connection's client get
-// through: a late call on the object of an earlier connection is dropped. The
-// channel use outlives the gate, so the semaphores exist until both are done.
+// Inside the frame gate: `deliver` calls the engine, then the frame goes back
+// to the camera. False, with nothing done, when the frame is shut out after all.
 template <typename Deliver>
-void deliverFrame(const android::hardware::ICameraClient* self, Deliver deliver, int cmd,
-                  void* argument) {
-    if (gCurrentClient.load(std::memory_order_acquire) != self || framesShutOut()) return;
-    ChannelUse use;
-    if (!use) return;  // the channel is down: the frame arrived after a release
-    FrameGate gate;
+bool deliverHoldingGate(FrameGate* gate, const FrameHandBack& frame, Deliver deliver) {
     gDeliveriesInFlight.fetch_add(1, std::memory_order_seq_cst);
-    if (framesShutOut() || gCurrentClient.load(std::memory_order_acquire) != self) {
+    if (framesShutOut() || !forCurrentClient(frame.client)) {
         leaveInFlight();
-        return;
+        return false;
     }
     processingCameraFrameCount.fetch_add(1, std::memory_order_relaxed);
-    PendingHandBack pending{cmd, argument, false};
-    FrameGate* held = gate.outermost();
+    PendingHandBack pending{frame, false};
+    FrameGate* held = gate->outermost();
     void* outer = held->kept();
     held->keep(&pending);
     deliver();
     held->keep(outer);
-    if (!pending.done) executeCommandInsideChannel(cmd, argument);
+    if (!pending.done) handBack(frame, true);
     processingCameraFrameCount.fetch_sub(1, std::memory_order_relaxed);
     leaveInFlight();
+    return true;
+}
+
+// Runs one delivery. Only frames for the current connection's client reach
+// the engine; every other frame goes back without a trace, after the gate is
+// given up, so that a stop waiting for the gate never waits for it. The
+// channel use outlives the gate, so the semaphores exist until both are done.
+template <typename Deliver>
+void deliverFrame(const FrameHandBack& frame, Deliver deliver) {
+    if (!forCurrentClient(frame.client) || framesShutOut()) {
+        handBack(frame, false);
+        return;
+    }
+    ChannelUse use;
+    if (!use) {  // the channel is down: the frame arrived after a release
+        freeFrame(frame);
+        return;
+    }
+    {
+        FrameGate gate;
+        if (deliverHoldingGate(&gate, frame, deliver)) return;
+    }
+    handBack(frame, false);
 }
 
 }  // namespace
@@ -83,7 +127,13 @@ void settleOwnHandBack() {
     auto* pending = static_cast<PendingHandBack*>(held != nullptr ? held->kept() : nullptr);
     if (pending == nullptr || pending->done) return;
     pending->done = true;
-    executeCommandInsideChannel(pending->cmd, pending->argument);
+    handBack(pending->frame, true);
+}
+
+void freeHandleFrame(native_handle_t* handle) {
+    if (handle == nullptr) return;
+    native_handle_close(handle);
+    native_handle_delete(handle);
 }
 
 bool waitForDeliveriesInFlight(int32_t own) {
@@ -109,18 +159,24 @@ void BufferClient::dataCallback(int32_t /*msgType*/, const android::sp<android::
 
 void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
                                          const android::sp<android::IMemory>& data) {
+    const FrameHandBack frame{CMD_RELEASE_FRAME, const_cast<android::sp<android::IMemory>*>(&data),
+                              this};
     PellexFrameCallback callback = global_pellex_cb.frameCallback.load(std::memory_order_acquire);
-    if (callback == nullptr) return;
-    deliverFrame(
-        this, [&] { callback(timestamp, msgType, data, nullptr); }, CMD_RELEASE_FRAME,
-        const_cast<android::sp<android::IMemory>*>(&data));
+    if (callback == nullptr) {
+        handBack(frame, false);
+        return;
+    }
+    deliverFrame(frame, [&] { callback(timestamp, msgType, data, nullptr); });
 }
 
 void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
                                                          native_handle_t* handle) {
+    const FrameHandBack frame{CMD_RELEASE_FRAME_HANDLE, handle, this};
     PellexFrameHandleCallback callback =
         global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);
-    if (callback == nullptr) return;
-    deliverFrame(
-        this, [&] { callback(timestamp, handle); }, CMD_RELEASE_FRAME_HANDLE, handle);
+    if (callback == nullptr) {
+        handBack(frame, false);
+        return;
+    }
+    deliverFrame(frame, [&] { callback(timestamp, handle); });
 }

@@ -28,6 +28,10 @@ extern std::atomic<const android::hardware::ICameraClient*> gCurrentClient;
 // back now, while the camera is still connected. Delivery thread only.
 void settleOwnHandBack();
 
+// Closes and deletes a handle frame whose camera is gone, as the platform's
+// camera proxy does with a handle it has handed back. Delivery threads and the worker.
+void freeHandleFrame(native_handle_t* handle);
+
 // Waits, at most five seconds, until no more than `own` deliveries are between
 // the frame gate and their hand-back; false when the time ran out.
 bool waitForDeliveriesInFlight(int32_t own);

@@ -4,6 +4,7 @@
 
 #include "core/channel.h"
 #include "core/worker.h"
+#include "recording/buffer_client.h"
 
 namespace {
 
@@ -103,14 +104,30 @@ bool stopPreviewCommand(PellexClient* self) {
     return true;
 }
 
-// The frame path's commands use the worker's own reference to the camera: only
-// this thread changes it, so no local copy is needed to keep it alive.
+namespace {
+
+// A frame goes back only to the camera of the connection it came to: the
+// client it was sent to is the current one and a camera is held. Only this
+// thread changes either, and the worker's own reference keeps the camera
+// alive, so no local copy is needed.
+bool frameCameraHeld(PellexClient* self) {
+    return self->mCamera != nullptr &&
+           workerFrameClient() == gCurrentClient.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
 bool releaseFrameCommand(PellexClient* self, const android::sp<android::IMemory>* frame) {
-    if (self->mCamera != nullptr && frame != nullptr) self->mCamera->releaseRecordingFrame(*frame);
+    if (frameCameraHeld(self) && frame != nullptr) self->mCamera->releaseRecordingFrame(*frame);
     return true;
 }
 
+// A handle frame whose camera is gone is the library's to free.
 bool releaseFrameHandleCommand(PellexClient* self, native_handle_t* handle) {
-    if (self->mCamera != nullptr) self->mCamera->releaseRecordingFrameHandle(handle);
+    if (frameCameraHeld(self)) {
+        self->mCamera->releaseRecordingFrameHandle(handle);
+    } else {
+        freeHandleFrame(handle);
+    }
     return true;
 }

@@ -106,6 +106,18 @@ Profile Script::profile() const {
     return mProfile;
 }
 
+bool Script::setRecordingBuffers(int count, std::string* why) {
+    if (count < 1 || count > kMaxRecordingBuffers) {
+        if (why != nullptr) {
+            *why = "a camera holds 1 to " + std::to_string(kMaxRecordingBuffers) +
+                   " recording buffers, not " + std::to_string(count);
+        }
+        return false;
+    }
+    mRecordingBuffers.store(count);
+    return true;
+}
+
 void Script::clear() {
     {
         MutexLock lock(mLock);

@@ -46,6 +46,10 @@ constexpr size_t kOpCount = static_cast<size_t>(Op::Count);
 
 const char* opName(Op op);
 
+// A camera holds 1 to 64 recording buffers, 8 unless its script says otherwise.
+constexpr int kDefaultRecordingBuffers = 8;
+constexpr int kMaxRecordingBuffers = 64;
+
 class Script {
 public:
     // A forced result. Service operations and disconnect return a binder::Status, the
@@ -73,8 +77,14 @@ public:
     void setProfile(Profile profile) SIM_EXCLUDES(mLock);
     Profile profile() const SIM_EXCLUDES(mLock);
 
-    // Back to plain success everywhere, with no delays (the call counts and the
-    // profile stay).
+    // The recording buffers of each camera connected from now on, 1 to 64
+    // (kMaxRecordingBuffers). Any other count is refused: false, the script
+    // unchanged, and *why (when given) says what a camera holds.
+    bool setRecordingBuffers(int count, std::string* why = nullptr);
+    int recordingBuffers() const { return mRecordingBuffers.load(); }
+
+    // Back to plain success everywhere, with no delays (the call counts, the
+    // profile and the recording buffers stay).
     void clear() SIM_EXCLUDES(mLock);
 
     // Teardown: ends every delay under way and skips all later ones, so no call
@@ -114,6 +124,8 @@ private:
     bool mDelaysInterrupted SIM_GUARDED_BY(mLock) = false;
     Profile mProfile SIM_GUARDED_BY(mLock) = Profile::Hal1;
     std::array<std::atomic<int>, kOpCount> mCalls{};  // atomic: counted by callers, read by tests
+    std::atomic<int> mRecordingBuffers{
+        kDefaultRecordingBuffers};  // atomic: set by tests, read at each connect
 };
 
 }  // namespace sim

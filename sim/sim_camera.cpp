@@ -69,7 +69,8 @@ SimCamera::SimCamera(int32_t cameraId, CameraSpec description, const sp<ICameraC
       mDescription(std::move(description)),
       mScript(std::move(script)),
       mClientAtConnect(client.get()),
-      mStyle(style) {
+      mStyle(style),
+      mLedger(mScript->recordingBuffers()) {
     MutexLock lock(mLock);
     mClient = client;
     mParameters = mDescription.parameters;
@@ -139,6 +140,7 @@ void SimCamera::end(Ending ending) {
         droppedClient = std::move(mClient);
         droppedTarget = std::move(mPreviewTarget);
     }
+    mLedger.disconnected();
     mStateChanged.notifyAll();
 }  // the references go after the lock
 
@@ -283,8 +285,11 @@ status_t SimCamera::startRecordingNew() {
 // so the buffer-queue mode never gets one.
 bool SimCamera::hasVideoTargetLocked() const { return false; }
 
+// The buffers the client still holds come back to the camera with the stop.
 void SimCamera::stopRecording() {
-    if (begin(Op::StopRecording, "camera.stopRecording") == Ending::None) setRecording(false);
+    if (begin(Op::StopRecording, "camera.stopRecording") != Ending::None) return;
+    setRecording(false);
+    mLedger.reclaimBuffers();
 }
 
 bool SimCamera::recordingEnabled() {

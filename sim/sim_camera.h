@@ -113,7 +113,8 @@ public:
     void startFrames(const FrameConfig& config) SIM_EXCLUDES(mThreadsLock, mLock);
     void stopFrames() SIM_EXCLUDES(mThreadsLock, mLock);
     // One frame, delivered on the calling thread whatever the recording state; the
-    // frame's id, or 0 when there is no client to deliver to.
+    // frame's id, or 0 when there is no client to deliver to or every recording
+    // buffer is out (the frame is skipped).
     uint64_t deliverMemoryFrame() SIM_EXCLUDES(mLock);
     uint64_t deliverHandleFrame() SIM_EXCLUDES(mLock);
     // Frame threads waiting for recording to start (or resume).

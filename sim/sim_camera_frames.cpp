@@ -1,6 +1,8 @@
 // Recording-frame delivery of the simulated camera. Its frame threads (named
 // "frames-N") and the test thread call the client, holding their own reference to
 // it and no lock of the camera; the test thread starts and stops the threads.
+// Each frame takes one of the camera's recording buffers; with none free the
+// frame is skipped, as a real camera does.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -116,20 +118,25 @@ void SimCamera::runFrames(int index, FrameConfig config) {
             ++mFramesIssued;
             client = mClient;
         }
-        offerFrame(client, kind);
+        // A camera whose buffers are all out skips the frame; one with no rate
+        // of its own waits a moment for a buffer to come back.
+        if (offerFrame(client, kind) == 0 && period.count() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 }
 
 uint64_t SimCamera::offerFrame(const sp<ICameraClient>& client, FrameKind kind) {
     if (client == nullptr) return 0;
     const uint64_t id = nextFrameId();
+    // The handle is the client's from here on, until it hands it back.
     if (kind == FrameKind::Handle) {
-        native_handle_t* handle = makeHandleFrame(id);
-        mLedger.offerHandle(id, handle);
+        native_handle_t* handle = mLedger.offerHandle(id);
+        if (handle == nullptr) return 0;
         client->recordingFrameHandleCallbackTimestamp(systemTime(), handle);
     } else {
         sp<android::IMemory> memory = makeVideoMemory(id);
-        mLedger.offerMemory(id, memory);
+        if (!mLedger.offerMemory(id, memory)) return 0;
         client->dataCallbackTimestamp(systemTime(), CAMERA_MSG_VIDEO_FRAME, memory);
     }
     return id;

@@ -81,6 +81,20 @@ struct NearSurface {
     int16_t bind() { return setNearEndSurface(jni.env(), jni.surface()); }
 };
 
+// Every frame the camera offered went back to it once while it was connected
+// or, once it was gone, was freed by the library; nothing else came back.
+inline ::testing::AssertionResult everyFrameBackOrFreed(const sim::FrameCounts& c) {
+    if (c.offered == c.handedBack + c.freed && c.outstanding == 0 && c.freedWhileConnected == 0 &&
+        c.handedBackTwice == 0 && c.unknownReleases == 0 && c.releasedAfterDisconnect == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << c.offered << " offered, " << c.handedBack << " handed back, " << c.freed << " freed, "
+           << c.outstanding << " still held, " << c.freedWhileConnected
+           << " freed while connected, " << c.handedBackTwice << " twice, " << c.unknownReleases
+           << " unknown, " << c.releasedAfterDisconnect << " after disconnect";
+}
+
 class CallTest : public PellexTest {
 protected:
     // Registers the fake engine and opens camera 1 (front).

@@ -87,8 +87,9 @@ def check_linkage(args):
 
 
 def summary_counts(stdout):
+    """offered, delivered, handed back, freed, dropped"""
     match = re.search(r"^frames\s+offered (\d+), delivered (\d+), handed back (\d+), "
-                      r"dropped (\d+)$", stdout, flags=re.M)
+                      r"freed (\d+), dropped (\d+)$", stdout, flags=re.M)
     expect(match, "no frames line in the summary:\n" + stdout)
     return [int(n) for n in match.groups()]
 
@@ -190,11 +191,16 @@ def check_call(args):
         for line in LOG_LINES:
             expect(re.search(r"^\s+\d+\.\d+\s+\S+\s+" + re.escape(line) + "$", stdout,
                              flags=re.M), "the log lacks %r" % line)
-        offered, delivered, handed_back, _ = summary_counts(stdout)
+        offered, delivered, handed_back, freed, dropped = summary_counts(stdout)
         expect(delivered > 0, "no frame was delivered")
-        expect(handed_back == delivered, "%d delivered, %d handed back" % (delivered, handed_back))
-        expect(offered >= delivered, "offered %d, delivered %d" % (offered, delivered))
+        expect(handed_back == offered and freed == 0,
+               "%d offered, %d handed back, %d freed" % (offered, handed_back, freed))
+        expect(offered == delivered + dropped, "offered %d, delivered %d, dropped %d"
+               % (offered, delivered, dropped))
         expect("every delivered frame was handed back" in stdout, "no hand-back line")
+        expect(re.search(r"^buffers\s+8 recording buffers, 0 out at the end, \d+ frames skipped, "
+                         r"0 descriptors left open$", stdout, flags=re.M),
+               "no buffers line, or buffers or descriptors left out:\n" + stdout)
         expect(re.search(r"^latency\s+offer to hand-back: median .* ms, p99 .* ms, max .* ms$",
                          stdout, flags=re.M), "no latency line")
         for call in ENGINE_CALLS:
@@ -203,7 +209,7 @@ def check_call(args):
         expect("result      the call went through" in stdout, "no result line")
         kinds = kind_counts(stdout)
         expect(sorted(kinds) == ["handle", "memory"], "no count of each kind:\n" + stdout)
-        expect(all(kinds[kind][0] > 0 and kinds[kind][1] == kinds[kind][2] for kind in kinds),
+        expect(all(kinds[kind][0] > 0 and kinds[kind][0] == kinds[kind][2] for kind in kinds),
                "a kind was never offered or not all its frames came back: %s" % kinds)
         expect([sum(kinds[kind][i] for kind in kinds) for i in range(3)]
                == [offered, delivered, handed_back], "the kinds do not add up: %s" % kinds)
@@ -300,9 +306,10 @@ def check_interrupt(args):
                                  flags=re.M), "after %s the summary lacks %s" % (name, call))
             expect(re.search(r"^recording\s+\d+\.\d+ s \(cut short\)", stdout, flags=re.M),
                    "the summary does not say the recording was cut short:\n" + stdout)
-            _, delivered, handed_back, _ = summary_counts(stdout)
-            expect(0 < delivered == handed_back, "%d delivered, %d handed back after %s"
-                   % (delivered, handed_back, name))
+            offered, delivered, handed_back, _, _ = summary_counts(stdout)
+            expect(0 < delivered <= handed_back == offered,
+                   "%d offered, %d delivered, %d handed back after %s"
+                   % (offered, delivered, handed_back, name))
             expect("result      interrupted by %s while recording; ended cleanly" % name in stdout,
                    "no result line for %s:\n%s" % (name, stdout))
             expect(re.search(r"^trace\s+" + re.escape(trace), stdout, flags=re.M),

@@ -241,7 +241,7 @@ TEST_P(StopOvertakenTest, DeliveriesArrivingOnceAStopWaitsAreDropped) {
     EXPECT_EQ(0, stopped.load());
     EXPECT_EQ(1, sim::engine().frames())
         << sim::engine().frames() - 1 << " deliveries overtook the " << GetParam().name;
-    EXPECT_EQ(1u, cam->frames().handedBack);
+    EXPECT_TRUE(pellex_test::everyFrameBackOrFreed(cam->frames()));  // the dropped ones too
     EXPECT_FALSE(logs().contains(kFailureLine));
 }
 

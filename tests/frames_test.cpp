@@ -2,6 +2,8 @@
 // engine receives and what goes back to the camera, the frame gate, frames
 // that must be dropped, and frames around a release — in flight, from inside
 // a frame callback, and after the channel is down.
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -62,19 +64,33 @@ struct RegistrationCase {
 
 class RegistrationTest : public CallTest, public ::testing::WithParamInterface<RegistrationCase> {};
 
-TEST_P(RegistrationTest, OnlyFramesWithACallbackAreDeliveredAndHandedBack) {
+// A frame of a kind the engine has no callback for goes straight back, without
+// a line; more of them than the camera has recording buffers keep it sending.
+TEST_P(RegistrationTest, OnlyFramesWithACallbackReachTheEngineAndEveryFrameGoesBack) {
     const RegistrationCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
     registerCallbacks(nullptr, nullptr, c.memoryCallback ? &sim::FakeEngine::onFrame : nullptr,
                       c.handleCallback ? &sim::FakeEngine::onFrameHandle : nullptr,
                       &sim::FakeEngine::onEvent);
-    camera()->deliverMemoryFrame();
-    camera()->deliverHandleFrame();
-    EXPECT_EQ(c.memoryCallback ? 1 : 0, sim::engine().memoryFrames());
-    EXPECT_EQ(c.handleCallback ? 1 : 0, sim::engine().handleFrames());
+    logs().clear();
+    const int frames = 2 * sim::kDefaultRecordingBuffers;
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_NE(0u, camera()->deliverMemoryFrame());
+        EXPECT_NE(0u, camera()->deliverHandleFrame());
+    }
+    EXPECT_EQ(c.memoryCallback ? frames : 0, sim::engine().memoryFrames());
+    EXPECT_EQ(c.handleCallback ? frames : 0, sim::engine().handleFrames());
     sim::FrameCounts counts = camera()->frames();
-    EXPECT_EQ(static_cast<uint64_t>(c.memoryCallback + c.handleCallback), counts.handedBack);
-    EXPECT_EQ(counts.offered - counts.handedBack, counts.outstanding);
+    EXPECT_EQ(static_cast<uint64_t>(2 * frames), counts.handedBack);
+    EXPECT_EQ(0u, counts.skipped);
+    EXPECT_EQ(0u, counts.buffersOut);
+    EXPECT_EQ(0, camera()->ledger().openDescriptors());
+    std::vector<std::string> lines;
+    for (int i = 0; i < frames; ++i) {
+        if (c.memoryCallback) lines.push_back("executeCommand 13");
+        if (c.handleCallback) lines.push_back("executeCommand 15");
+    }
+    EXPECT_EQ(lines, logs().texts());
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, RegistrationTest,
@@ -83,16 +99,33 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, RegistrationTest,
                                            RegistrationCase{false, true},
                                            RegistrationCase{false, false}));
 
-TEST_F(FramesTest, FramesWhileStoppingAreDroppedWithoutTouchingTheGate) {
+// Dropped, but handed back all the same, without a line and without the gate.
+TEST_F(FramesTest, FramesWhileStoppingGoBackWithoutReachingTheEngineOrTouchingTheGate) {
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
     stopping = 1;
     logs().clear();
-    camera()->deliverMemoryFrame();
-    camera()->deliverHandleFrame();
+    const uint64_t memory = camera()->deliverMemoryFrame();
+    const uint64_t handle = camera()->deliverHandleFrame();
     EXPECT_EQ(0, sim::engine().frames());
-    EXPECT_EQ(0u, camera()->frames().handedBack);
+    EXPECT_JOURNAL_ORDER(frameText("camera.releaseRecordingFrame", memory),
+                         frameText("camera.releaseRecordingFrameHandle", handle));
+    EXPECT_EQ(2u, camera()->frames().handedBack);
     EXPECT_TRUE(logs().texts().empty());
     EXPECT_EQ(1, gateValue());
+}
+
+// After the stop the camera's recording stops; frames still on their way
+// arrive and go back to the camera, which is still connected.
+TEST_F(FramesTest, FramesAfterARecordingStopGoBackToTheCamera) {
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    ASSERT_EQ(0, stopCameraRecording());
+    for (int i = 0; i < sim::kDefaultRecordingBuffers + 1; ++i) {
+        EXPECT_NE(0u, camera()->deliverMemoryFrame());
+        EXPECT_NE(0u, camera()->deliverHandleFrame());
+    }
+    EXPECT_EQ(0, sim::engine().frames());
+    EXPECT_TRUE(pellex_test::everyFrameBackOrFreed(camera()->frames()));
+    EXPECT_EQ(0u, camera()->frames().freed);
 }
 
 TEST_F(FramesTest, NotificationsAndPreviewDataAreOnlyLogged) {
@@ -143,10 +176,10 @@ TEST_F(FramesTest, AReleaseWithFramesInFlightHandsBackEveryDeliveredFrame) {
     cam->stopFrames();
 
     sim::FrameCounts counts = cam->frames();
-    EXPECT_EQ(static_cast<uint64_t>(deliveredAtRelease), counts.handedBack);
+    EXPECT_GE(counts.handedBack, static_cast<uint64_t>(deliveredAtRelease));
     EXPECT_EQ(deliveredAtRelease, sim::engine().frames());  // nothing reached the engine after
-    EXPECT_EQ(0u, counts.releasedAfterDisconnect);
-    EXPECT_EQ(0u, counts.handedBackTwice);
+    EXPECT_TRUE(pellex_test::everyFrameBackOrFreed(counts));
+    EXPECT_EQ(0, cam->ledger().openDescriptors());
     EXPECT_TRUE(channelIsDown());
 }
 
@@ -171,7 +204,11 @@ TEST_F(FramesTest, AFrameCallbackThatReleasesTheCameraNeitherHangsNorCrashes) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(FramesTest, AFrameAfterTheChannelIsDownNeverReachesTheEngine) {
+// A late handle frame whose camera is gone is the library's to close and
+// delete; the sanitizer builds' leak check sees a handle left behind.
+bool descriptorOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
+
+TEST_F(FramesTest, AFrameAfterTheChannelIsDownNeverReachesTheEngineAndIsFreed) {
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
     android::sp<android::hardware::ICameraClient> bufferClient = camera()->client();
     ASSERT_EQ(0, cameraRelease());
@@ -179,7 +216,33 @@ TEST_F(FramesTest, AFrameAfterTheChannelIsDownNeverReachesTheEngine) {
     android::sp<android::IMemory> frame = new android::SimpleMemory(16);
     bufferClient->dataCallbackTimestamp(1, CAMERA_MSG_VIDEO_FRAME, frame);
     bufferClient->recordingFrameHandleCallbackTimestamp(2, nullptr);
+    native_handle_t* handle = sim::makeHandleFrame(sim::nextFrameId());
+    const int descriptor = handle->data[0];
+    bufferClient->recordingFrameHandleCallbackTimestamp(3, handle);
+    EXPECT_FALSE(descriptorOpen(descriptor));
+    EXPECT_EQ(1, frame->getStrongCount());  // the library kept no reference
     EXPECT_EQ(0, sim::engine().frames());
+    EXPECT_TRUE(logs().texts().empty());
+}
+
+// A frame that reaches the client of an earlier connection never goes to the
+// camera open now: the worker frees it.
+TEST_F(FramesTest, AFrameForAnEarlierConnectionIsFreedNotGivenToTheNewCamera) {
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    android::sp<android::hardware::ICameraClient> earlier = camera()->client();
+    ASSERT_EQ(0, cameraRelease());
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    sim::journal().clear();
+    logs().clear();
+    native_handle_t* handle = sim::makeHandleFrame(sim::nextFrameId());
+    const int descriptor = handle->data[0];
+    earlier->recordingFrameHandleCallbackTimestamp(1, handle);
+    earlier->dataCallbackTimestamp(2, CAMERA_MSG_VIDEO_FRAME, sim::makeMemoryFrame(7));
+    EXPECT_FALSE(descriptorOpen(descriptor));
+    EXPECT_EQ(0, sim::engine().frames());
+    EXPECT_EQ(0u, sim::journal().count("camera.releaseRecordingFrame(#7)"));
+    EXPECT_TRUE(sim::journal().texts("camera.releaseRecordingFrameHandle").empty());
+    EXPECT_EQ(0u, camera()->frames().unknownReleases);
     EXPECT_TRUE(logs().texts().empty());
 }
 
@@ -199,9 +262,7 @@ TEST_F(FramesTest, CallbacksChangingWhileFramesArriveAreNeverCalledNull) {
     ASSERT_TRUE(sim::engine().waitForFrames(sim::engine().frames() + 10, pellex_test::kWait));
     EXPECT_EQ(0, stopCameraRecording());
     cam->stopFrames();
-    sim::FrameCounts counts = cam->frames();
-    EXPECT_EQ(static_cast<uint64_t>(sim::engine().frames()), counts.handedBack);
-    EXPECT_EQ(0u, counts.handedBackTwice);
+    EXPECT_TRUE(pellex_test::everyFrameBackOrFreed(cam->frames()));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // camera, frame accounting and frame threads, the fake engine, the Java surface
 // and the log capture.
 // The library takes no part; a small camera client below plays the library's side.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -96,11 +98,22 @@ public:
         }
         frameArrived();
         SimCamera* camera = mHandBackTo.load();
-        if (camera != nullptr) camera->releaseRecordingFrameHandle(handle);
+        if (camera != nullptr) {
+            camera->releaseRecordingFrameHandle(handle);
+        } else {
+            std::lock_guard<std::mutex> lock(mLock);
+            mKept.push_back(handle);
+        }
     }
 
     // Set before frames flow; the camera outlives its frame threads.
     void handBackTo(SimCamera* camera) { mHandBackTo.store(camera); }
+    // The test hands the handles kept so far back itself: they are no longer
+    // the client's to free.
+    void giveUpKeptHandles() {
+        std::lock_guard<std::mutex> lock(mLock);
+        mKept.clear();
+    }
     void onFrame(std::function<void()> hook) { mOnFrame = std::move(hook); }
     void onNotify(std::function<void()> hook) {
         std::lock_guard<std::mutex> lock(mLock);
@@ -130,7 +143,12 @@ public:
     uint64_t frames() const { return mFrames.load(); }
 
 protected:
+    // Frees the handles it kept, as a client that lets its frames go does.
     ~TestClient() override {
+        for (native_handle_t* handle : mKept) {
+            native_handle_close(handle);
+            native_handle_delete(handle);
+        }
         if (mDestroyed != nullptr) mDestroyed->store(true);
     }
 
@@ -149,6 +167,7 @@ private:
     std::function<void()> mOnNotify;
     std::vector<sp<IMemory>> mMemory;
     std::vector<native_handle_t*> mHandles;
+    std::vector<native_handle_t*> mKept;  // not handed back: the client's to free
     std::set<std::string> mThreadNames;
     std::set<int32_t> mMsgTypes;
 };
@@ -182,8 +201,9 @@ protected:
 };
 
 FrameCounts counts(uint64_t offered, uint64_t handedBack, uint64_t twice, uint64_t unknown,
-                   uint64_t afterDisconnect, uint64_t outstanding) {
+                   uint64_t afterDisconnect, uint64_t outstanding, uint64_t buffersOut = 0) {
     FrameCounts c;
+    c.buffersOut = buffersOut;
     c.offered = offered;
     c.handedBack = handedBack;
     c.handedBackTwice = twice;
@@ -959,9 +979,12 @@ TEST(FrameIdTest, IdsTravelInTheFrame) {
     EXPECT_EQ(sim::frameIdOf(sim::makeMemoryFrame(0x123456789abcull)), 0x123456789abcull);
     native_handle_t* handle = sim::makeHandleFrame(0x500000007ull);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->data[0], 7);
-    EXPECT_EQ(handle->data[1], 5);
+    ASSERT_EQ(handle->numFds, 1);
+    EXPECT_NE(fcntl(handle->data[0], F_GETFD), -1);  // a descriptor of its own, open
+    EXPECT_EQ(handle->data[1], 7);
+    EXPECT_EQ(handle->data[2], 5);
     EXPECT_EQ(sim::frameIdOf(handle), 0x500000007ull);
+    native_handle_close(handle);
     native_handle_delete(handle);
 
     EXPECT_EQ(sim::frameIdOf(sp<IMemory>()), 0u);
@@ -975,7 +998,8 @@ TEST_F(SimTest, FrameAccountingTellsEachKindOfRelease) {
     const uint64_t m2 = camera->deliverMemoryFrame();
     const uint64_t h1 = camera->deliverHandleFrame();
     const uint64_t h2 = camera->deliverHandleFrame();
-    EXPECT_EQ(camera->frames(), counts(4, 0, 0, 0, 0, 4));
+    EXPECT_EQ(camera->frames(), counts(4, 0, 0, 0, 0, 4, 4));
+    client_->giveUpKeptHandles();
 
     const std::vector<sp<IMemory>> memory = client_->memoryFrames();
     const std::vector<native_handle_t*> handles = client_->handleFrames();
@@ -997,13 +1021,13 @@ TEST_F(SimTest, FrameAccountingTellsEachKindOfRelease) {
     foreign->data[1] = 0;
     camera->releaseRecordingFrameHandle(foreign);
     native_handle_delete(foreign);
-    EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 0, 2));
+    EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 0, 2, 2));
     EXPECT_EQ(camera->ledger().outstanding(), 2u);
 
     EXPECT_TRUE(camera->disconnect().isOk());
     camera->releaseRecordingFrame(memory[1]);
-    camera->releaseRecordingFrameHandle(handles[1]);
-    EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 2, 2));
+    camera->releaseRecordingFrameHandle(handles[1]);  // closed all the same, as the proxy does
+    EXPECT_EQ(camera->frames(), counts(4, 2, 2, 2, 2, 0));
     EXPECT_EQ(camera->deliverMemoryFrame(), 0u);
     EXPECT_EQ(camera->frames().offered, 4u);
 
@@ -1098,21 +1122,115 @@ TEST_F(SimTest, DisconnectEndsFrameDeliveryAndLetsTheClientGo) {
     const FrameCounts final = camera->frames();
     EXPECT_EQ(client_->frames(), final.offered);
     EXPECT_EQ(final.handedBack + final.releasedAfterDisconnect, final.offered);
-    EXPECT_EQ(final.outstanding, final.releasedAfterDisconnect);
+    EXPECT_EQ(final.outstanding, 0u);
     EXPECT_EQ(client_->getStrongCount(), 1);  // only the test holds it now
 }
 
 TEST_F(SimTest, DestroyingTheCameraJoinsItsFrameThreads) {
-    // Nothing is handed back: the camera still holds every handle when it goes.
+    // Nothing is handed back: the client holds every frame when the camera goes.
     sp<SimCamera> camera =
         new SimCamera(0, sim::defaultDevice()[0], client_, std::make_shared<sim::Script>());
     camera->startFrames(FrameConfig{2, 0, FrameKind::Both, 0});
     ASSERT_EQ(record(*camera), android::OK);
-    ASSERT_TRUE(camera->ledger().waitUntilOffered(20, kWait));
-    EXPECT_GE(camera->frames().outstanding, 20u);
+    ASSERT_TRUE(camera->ledger().waitUntilOffered(8, kWait));
 
-    camera.clear();  // joins the threads and deletes the handles
+    camera.clear();  // joins the threads; the handles stay the client's
     EXPECT_EQ(client_->getStrongCount(), 1);
+}
+
+// A client that hands nothing back holds every recording buffer after eight
+// frames; the camera then skips frames until recording stops, which brings
+// its buffers back, though the client still holds the frames.
+TEST_F(SimTest, AnEmptyBufferPoolSkipsFramesUntilRecordingStops) {
+    sp<SimCamera> camera = connect(client_);
+    for (int i = 0; i < sim::kDefaultRecordingBuffers; ++i) {
+        EXPECT_NE(camera->deliverHandleFrame(), 0u);
+    }
+    EXPECT_EQ(camera->deliverMemoryFrame(), 0u);
+    EXPECT_EQ(camera->deliverHandleFrame(), 0u);
+    FrameCounts now = camera->frames();
+    EXPECT_EQ(now.offered, 8u);
+    EXPECT_EQ(now.skipped, 2u);
+    EXPECT_EQ(now.buffersOut, 8u);
+    EXPECT_EQ(camera->ledger().openDescriptors(), 8);
+    EXPECT_EQ(client_->frames(), 8u);
+
+    camera->stopRecording();
+    EXPECT_EQ(camera->frames().buffersOut, 0u);
+    EXPECT_NE(camera->deliverMemoryFrame(), 0u);
+    now = camera->frames();
+    EXPECT_EQ(now.outstanding, 9u);
+    EXPECT_EQ(now.buffersOut, 1u);
+    EXPECT_EQ(camera->ledger().openDescriptors(), 8);  // the client's handles keep theirs
+}
+
+// Each delivery is a new handle with a duplicate of the buffer's descriptor;
+// the hand-back closes it, and the buffer is free again at once.
+TEST_F(SimTest, AHandedBackHandleFrameClosesItsDescriptorAndFreesItsBuffer) {
+    sp<SimCamera> camera = connect(client_);
+    std::vector<int> descriptors;
+    client_->onFrame([&] { descriptors.push_back(client_->handleFrames().back()->data[0]); });
+    client_->handBackTo(camera.get());
+    for (int i = 0; i < 3 * sim::kDefaultRecordingBuffers; ++i) {
+        EXPECT_NE(camera->deliverHandleFrame(), 0u);
+    }
+    const FrameCounts now = camera->frames();
+    EXPECT_EQ(now.handedBack, 24u);
+    EXPECT_EQ(now.skipped, 0u);
+    EXPECT_EQ(now.buffersOut, 0u);
+    EXPECT_EQ(camera->ledger().openDescriptors(), 0);
+    for (int descriptor : descriptors) EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << descriptor;
+}
+
+// What a client does with a frame it does not hand back: closing and deleting
+// the handle after the disconnect frees it, as the platform does; before it,
+// the camera never gets the buffer back.
+TEST_F(SimTest, AFrameLetGoWithoutAHandBackIsFreedOnlyOnceTheCameraIsGone) {
+    sp<SimCamera> camera = connect(client_);
+    camera->deliverHandleFrame();
+    camera->deliverHandleFrame();
+    const std::vector<native_handle_t*> handles = client_->handleFrames();
+    client_->giveUpKeptHandles();
+    native_handle_close(handles[0]);
+    native_handle_delete(handles[0]);
+    camera->deliverHandleFrame();  // takes the descriptor number the first one left
+    FrameCounts now = camera->frames();
+    EXPECT_EQ(now.freedWhileConnected, 1u);
+    EXPECT_EQ(now.buffersOut, 3u);
+
+    EXPECT_TRUE(camera->disconnect().isOk());
+    native_handle_close(handles[1]);
+    native_handle_delete(handles[1]);
+    now = camera->frames();
+    EXPECT_EQ(now.freed, 1u);
+    EXPECT_EQ(now.outstanding, 1u);  // the third, which the client still holds
+    EXPECT_EQ(camera->ledger().openDescriptors(), 1);
+    native_handle_t* third = client_->handleFrames()[2];
+    native_handle_close(third);
+    native_handle_delete(third);
+    EXPECT_EQ(camera->frames().freed, 2u);
+    EXPECT_EQ(camera->ledger().openDescriptors(), 0);
+}
+
+// The script sets the pool of each camera connected after it; a pool of no
+// buffer or of more than 64 is refused, and the script stays as it was.
+TEST_F(SimTest, TheScriptSetsTheBufferPoolAndRefusesAnImpossibleOne) {
+    for (int buffers : {1, 3, 64}) {
+        SCOPED_TRACE(buffers);
+        ASSERT_TRUE(service_->script().setRecordingBuffers(buffers));
+        sp<TestClient> client = new TestClient();
+        sp<SimCamera> camera = connect(client);
+        EXPECT_EQ(camera->ledger().buffers(), buffers);
+        for (int i = 0; i <= buffers; ++i) camera->deliverMemoryFrame();
+        EXPECT_EQ(camera->frames().offered, static_cast<uint64_t>(buffers));
+        EXPECT_EQ(camera->frames().skipped, 1u);
+    }
+    for (int buffers : {0, -1, 65}) {
+        std::string why;
+        EXPECT_FALSE(service_->script().setRecordingBuffers(buffers, &why));
+        EXPECT_EQ(why, "a camera holds 1 to 64 recording buffers, not " + std::to_string(buffers));
+        EXPECT_EQ(service_->script().recordingBuffers(), 64);
+    }
 }
 
 TEST_F(SimTest, FrameThreadMayStopTheFramesItself) {

@@ -106,6 +106,7 @@ private:
         }
         mService = sim::install(demoDevice());
         sim::Script& script = mService->script();
+        script.setRecordingBuffers(mOptions.buffers);  // in range: the options checked it
         switch (mOptions.fault) {
             case Fault::NoCamera:
                 script.setConnectYieldsNoCamera(sim::Op::ConnectLegacy, true);
@@ -351,6 +352,8 @@ private:
             mCamera->stopFrames();
             mReport.frames = mCamera->frames();
             mReport.offeredHandles = mCamera->ledger().offeredHandles();
+            mReport.recordingBuffers = mCamera->ledger().buffers();
+            mReport.openDescriptors = mCamera->ledger().openDescriptors();
             mReport.refusals = mCamera->refusals();
         }
         if (mService != nullptr) {

@@ -52,6 +52,8 @@ struct CallReport {
     int jniLocalReferencesLeft = 0;
     sim::FrameCounts frames;
     uint64_t offeredHandles = 0;  // of frames.offered
+    int recordingBuffers = 0;     // the camera's pool
+    int openDescriptors = 0;      // of the camera's, left open after the call
 };
 
 // Makes the call described by `options` with `library`; never throws. The

@@ -12,7 +12,7 @@ namespace demo {
 namespace {
 
 // "camera.releaseRecordingFrame(#12)" and "camera.releaseRecordingFrameHandle(#12)".
-bool handBackId(const std::string& text, uint64_t* id) {
+bool handBackId(const std::string& text, uint64_t* id, bool* handle) {
     static const char* const kPrefixes[] = {"camera.releaseRecordingFrame(#",
                                             "camera.releaseRecordingFrameHandle(#"};
     for (const char* prefix : kPrefixes) {
@@ -22,6 +22,7 @@ bool handBackId(const std::string& text, uint64_t* id) {
         const unsigned long long value = std::strtoull(text.c_str() + p.size(), &end, 10);
         if (end == nullptr || *end != ')' || value == 0) return false;
         *id = static_cast<uint64_t>(value);
+        *handle = prefix == kPrefixes[1];
         return true;
     }
     return false;
@@ -31,27 +32,38 @@ std::map<uint64_t, HandBack> handBacksFromJournal() {
     std::map<uint64_t, HandBack> handBacks;
     for (const sim::JournalEntry& entry : sim::journal().entries()) {
         uint64_t id = 0;
-        if (!handBackId(entry.text, &id)) continue;
-        handBacks.emplace(id, HandBack{entry.timeNs, entry.thread});  // the first counts
+        bool handle = false;
+        if (!handBackId(entry.text, &id, &handle)) continue;
+        handBacks.emplace(id, HandBack{entry.timeNs, entry.thread, handle});  // the first counts
     }
     return handBacks;
 }
 
 }  // namespace
 
-FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
-                           const sim::FrameCounts& counts, uint64_t offeredHandles) {
+FrameAccount accountFrames(const std::vector<FrameRecord>& delivered, const CameraFrames& camera) {
+    const sim::FrameCounts& counts = camera.counts;
     FrameAccount account;
     account.offered = counts.offered;
     account.handedBack = counts.handedBack;
+    account.freed = counts.freed;
+    account.lost = counts.outstanding + counts.freedWhileConnected;
     account.handedBackTwice = counts.handedBackTwice;
     account.unknownReleases = counts.unknownReleases;
     account.releasedAfterDisconnect = counts.releasedAfterDisconnect;
+    account.skipped = counts.skipped;
+    account.buffersOut = counts.buffersOut;
+    account.buffers = camera.buffers;
+    account.openDescriptors = camera.openDescriptors;
     account.delivered = delivered.size();
     account.dropped = counts.offered > delivered.size() ? counts.offered - delivered.size() : 0;
-    account.handle.offered = std::min(offeredHandles, counts.offered);
+    account.handle.offered = std::min(camera.offeredHandles, counts.offered);
     account.memory.offered = counts.offered - account.handle.offered;
     account.handBacks = handBacksFromJournal();
+    for (const auto& [id, handBack] : account.handBacks) {
+        (void)id;
+        ++(handBack.handle ? account.handle : account.memory).handedBack;
+    }
     int64_t firstOffer = delivered.empty() ? 0 : delivered.front().offeredNs;
     int64_t lastOffer = firstOffer;
     for (const FrameRecord& frame : delivered) {
@@ -64,7 +76,6 @@ FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
             ++account.deliveredNotHandedBack;
             continue;
         }
-        ++kind.handedBack;
         account.latenciesNs.push_back(found->second.atNs - frame.offeredNs);
     }
     std::sort(account.latenciesNs.begin(), account.latenciesNs.end());

@@ -15,21 +15,30 @@ namespace demo {
 struct HandBack {
     int64_t atNs;
     int simThread;  // the simulator's number of the thread that handed it back
+    bool handle;    // a handle frame
 };
 
 // The account of one kind of frame.
 struct KindCount {
     uint64_t offered = 0;
     uint64_t delivered = 0;
-    uint64_t handedBack = 0;  // of those delivered
+    uint64_t handedBack = 0;  // delivered or not
 };
 
 struct FrameAccount {
     uint64_t offered = 0;
     uint64_t delivered = 0;
     uint64_t handedBack = 0;
+    uint64_t freed = 0;    // let go of by the library once the camera was gone
     uint64_t dropped = 0;  // offered but never delivered: shut out by a stop
+    // Offered and neither handed back nor freed once the camera was gone: the
+    // library still holds them, or let them go while the camera was connected.
+    uint64_t lost = 0;
     uint64_t deliveredNotHandedBack = 0;
+    uint64_t skipped = 0;     // not sent: every recording buffer was out
+    uint64_t buffersOut = 0;  // at the end of the call
+    int buffers = 0;
+    int openDescriptors = 0;  // duplicates of the camera's descriptors left open
     uint64_t handedBackTwice = 0;
     uint64_t unknownReleases = 0;
     uint64_t releasedAfterDisconnect = 0;
@@ -44,9 +53,15 @@ struct FrameAccount {
     std::map<uint64_t, HandBack> handBacks;  // by frame id
 };
 
-// `offeredHandles` is the camera's count of handle frames among counts.offered.
-FrameAccount accountFrames(const std::vector<FrameRecord>& delivered,
-                           const sim::FrameCounts& counts, uint64_t offeredHandles);
+// `offeredHandles` is the camera's count of handle frames among counts.offered;
+// `buffers` and `openDescriptors` are what its ledger says after the call.
+struct CameraFrames {
+    sim::FrameCounts counts;
+    uint64_t offeredHandles;
+    int buffers;
+    int openDescriptors;
+};
+FrameAccount accountFrames(const std::vector<FrameRecord>& delivered, const CameraFrames& camera);
 
 // The value below which `fraction` of the sorted values lie; 0 for none.
 int64_t percentile(const std::vector<int64_t>& sorted, double fraction);

@@ -61,6 +61,9 @@ std::string frameFailure(const FrameAccount& frames) {
     if (frames.handedBackTwice + frames.unknownReleases + frames.releasedAfterDisconnect > 0) {
         return "the camera got frames back wrongly (twice, unknown or after disconnect)";
     }
+    if (frames.lost > 0 || frames.openDescriptors > 0) {
+        return std::to_string(frames.lost) + " frames were neither handed back nor freed";
+    }
     return std::string();
 }
 
@@ -107,8 +110,9 @@ int main(int argc, char** argv) {
     waitForWorkers();
     unloadLibrary(&library);
 
-    const FrameAccount frames =
-        accountFrames(engine().frames(), report.frames, report.offeredHandles);
+    const FrameAccount frames = accountFrames(
+        engine().frames(),
+        {report.frames, report.offeredHandles, report.recordingBuffers, report.openDescriptors});
     if (report.failure.empty()) report.failure = frameFailure(frames);
 
     std::string traceLine;

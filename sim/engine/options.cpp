@@ -20,6 +20,7 @@ enum LongOnly {
     kBackCamera,
     kFrames,
     kDeliveryThreads,
+    kBuffers,
     kTrace,
     kFault,
     kLibrary,
@@ -101,6 +102,8 @@ bool applyOption(int code, const char* arg, Options* options) {
             return parseFrameKind(arg, &options->frames);
         case kDeliveryThreads:
             return parseInt(arg, 1, 16, &options->deliveryThreads);
+        case kBuffers:
+            return parseInt(arg, 1, sim::kMaxRecordingBuffers, &options->buffers);
         case kTrace:
             options->tracePath = arg;
             return !options->tracePath.empty();
@@ -147,6 +150,8 @@ const char* allowedValues(int code) {
             return "memory, handle or both";
         case kDeliveryThreads:
             return "a whole number from 1 to 16";
+        case kBuffers:
+            return "a whole number from 1 to 64";
         case kFault:
             return "none, no-service, no-camera, slow-open or slow-preview";
         default:
@@ -167,6 +172,7 @@ ParseResult parseOptions(int argc, char** argv, Options* options, std::string* e
         {"back-camera", required_argument, nullptr, kBackCamera},
         {"frames", required_argument, nullptr, kFrames},
         {"delivery-threads", required_argument, nullptr, kDeliveryThreads},
+        {"buffers", required_argument, nullptr, kBuffers},
         {"trace", required_argument, nullptr, kTrace},
         {"fault", required_argument, nullptr, kFault},
         {"library", required_argument, nullptr, kLibrary},
@@ -231,6 +237,8 @@ std::string usage(const char* program) {
            "      --delivery-threads N\n"
            "                         camera threads delivering frames, 1 to 16; together they\n"
            "                         deliver the preview's rate (1)\n"
+           "      --buffers N        recording buffers of the camera, 1 to 64; with all of\n"
+           "                         them out it skips frames (8)\n"
            "      --trace FILE       write the call as a Chrome trace-event JSON file (opens\n"
            "                         in Perfetto and chrome://tracing); checked before the call\n"
            "      --fault KIND       make the simulated device fail: none, no-service,\n"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/frames.h"
+#include "sim/script.h"
 
 namespace demo {
 
@@ -28,9 +29,10 @@ struct Options {
     bool setBackCamera = false;      // whether backCameraProperty is set before registering
     std::string backCameraProperty;  // value of "persist.radio.ims.backcamera"
     sim::FrameKind frames = sim::FrameKind::Memory;
-    int deliveryThreads = 1;  // camera threads that deliver frames
-    std::string tracePath;    // empty: no trace
-    std::string library;      // lib-pellex.so to load
+    int deliveryThreads = 1;                      // camera threads that deliver frames
+    int buffers = sim::kDefaultRecordingBuffers;  // the camera's recording buffers
+    std::string tracePath;                        // empty: no trace
+    std::string library;                          // lib-pellex.so to load
     Fault fault = Fault::None;
     bool quiet = false;     // no log lines
     bool frameLog = false;  // also the one log line each frame writes

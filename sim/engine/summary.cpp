@@ -90,11 +90,13 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
                report.interruptedRecording ? " (cut short)" : "", frameKindName(options.frames),
                options.deliveryThreads, options.deliveryThreads == 1 ? "" : "s",
                frames.deliveredPerSecond));
-    out(format("frames      offered %llu, delivered %llu, handed back %llu, dropped %llu",
-               static_cast<unsigned long long>(frames.offered),
-               static_cast<unsigned long long>(frames.delivered),
-               static_cast<unsigned long long>(frames.handedBack),
-               static_cast<unsigned long long>(frames.dropped)));
+    out(format(
+        "frames      offered %llu, delivered %llu, handed back %llu, freed %llu, dropped %llu",
+        static_cast<unsigned long long>(frames.offered),
+        static_cast<unsigned long long>(frames.delivered),
+        static_cast<unsigned long long>(frames.handedBack),
+        static_cast<unsigned long long>(frames.freed),
+        static_cast<unsigned long long>(frames.dropped)));
     if (options.frames == sim::FrameKind::Both) {
         for (const auto& kind :
              {std::make_pair("memory", &frames.memory), std::make_pair("handle", &frames.handle)}) {
@@ -104,6 +106,11 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
                        static_cast<unsigned long long>(kind.second->handedBack)));
         }
     }
+    out(
+        format("buffers     %d recording buffers, %llu out at the end, %llu frames skipped, %d "
+               "descriptors left open",
+               frames.buffers, static_cast<unsigned long long>(frames.buffersOut),
+               static_cast<unsigned long long>(frames.skipped), frames.openDescriptors));
     if (!frames.latenciesNs.empty()) {
         out("latency     offer to hand-back: median " +
             milliseconds(percentile(frames.latenciesNs, 0.5)) + ", p99 " +
@@ -118,7 +125,11 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
     }
     if (frames.dropped > 0) {
         out("            dropped: they came during the recording stop, which keeps frames from "
-            "the engine");
+            "the engine; they went back to the camera all the same");
+    }
+    if (frames.lost > 0) {
+        out(format("            %llu frames were neither handed back nor freed",
+                   static_cast<unsigned long long>(frames.lost)));
     }
     if (frames.handedBackTwice + frames.unknownReleases + frames.releasedAfterDisconnect > 0) {
         out(format("            wrong hand-backs: %llu twice, %llu unknown, %llu after disconnect",

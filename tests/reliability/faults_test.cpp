@@ -518,7 +518,7 @@ std::function<void(FaultRun&)> slowFrame(bool handleFrame) {
 }
 
 // Frames on `threads` threads straight into `client`, as late binder calls would
-// bring them; none may reach the engine.
+// bring them; none may reach the engine. Each handle is the library's once given.
 void deliverLateFrames(const android::sp<android::hardware::ICameraClient>& client, int threads) {
     std::vector<std::thread> deliveries;
     for (int t = 0; t < threads; ++t) {
@@ -527,9 +527,8 @@ void deliverLateFrames(const android::sp<android::hardware::ICameraClient>& clie
                 const uint64_t id = sim::nextFrameId();
                 client->dataCallbackTimestamp(systemTime(), CAMERA_MSG_VIDEO_FRAME,
                                               sim::makeMemoryFrame(id));
-                native_handle_t* handle = sim::makeHandleFrame(sim::nextFrameId());
-                client->recordingFrameHandleCallbackTimestamp(systemTime(), handle);
-                native_handle_delete(handle);
+                client->recordingFrameHandleCallbackTimestamp(
+                    systemTime(), sim::makeHandleFrame(sim::nextFrameId()));
             }
         });
     }
@@ -794,12 +793,12 @@ TEST_P(FaultTest, EveryCallReturnsInTimeNothingIsLostAndTheLibraryOpensAgain) {
     run.runCall();
     run.stopHelpers();
     run.stopAllFrames();
-    EXPECT_TRUE(reliability::nothingLostOrTwice(run.totals())) << "during the faulty call";
+    EXPECT_TRUE(reliability::everyFrameBackOrFreed(run.totals())) << "during the faulty call";
     if (c.verify) c.verify(run);
 
     run.watchdog().at("opening again");
     run.openAgainAndCall([this] { installDevice(sim::defaultDevice()); });
-    EXPECT_TRUE(reliability::nothingLostOrTwice(run.totals())) << "after opening again";
+    EXPECT_TRUE(reliability::everyFrameBackOrFreed(run.totals())) << "after opening again";
     EXPECT_TRUE(channelIsDown());
     EXPECT_EQ(threadsBefore, reliability::threadsSettledAt(threadsBefore));
 }

@@ -95,12 +95,17 @@ private:
 struct FrameTotals {
     uint64_t offered = 0;
     uint64_t delivered = 0;  // reached an engine frame callback
-    uint64_t dropped = 0;    // offered and never handed back, as the cameras count them
     uint64_t handedBack = 0;
+    uint64_t freed = 0;                // let go of by the library once their camera was gone
+    uint64_t freedWhileConnected = 0;  // let go of without a hand-back while it was connected
+    uint64_t leaked = 0;               // offered and still held by the library
     uint64_t twice = 0;
     uint64_t unknown = 0;
     uint64_t afterDisconnect = 0;
-    uint64_t lost() const { return delivered > handedBack ? delivered - handedBack : 0; }
+    uint64_t skipped = 0;  // not sent: every recording buffer was out
+    uint64_t buffersOut = 0;
+    int openDescriptors = 0;  // duplicates of the cameras' buffer descriptors still open
+    uint64_t lost() const { return leaked + freedWhileConnected; }
 };
 
 inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraService>>& services,
@@ -112,27 +117,35 @@ inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraServi
             const sim::FrameCounts counts = camera->frames();
             totals.offered += counts.offered;
             totals.handedBack += counts.handedBack;
-            totals.dropped += counts.outstanding;
+            totals.freed += counts.freed;
+            totals.freedWhileConnected += counts.freedWhileConnected;
+            totals.leaked += counts.outstanding;
             totals.twice += counts.handedBackTwice;
             totals.unknown += counts.unknownReleases;
             totals.afterDisconnect += counts.releasedAfterDisconnect;
+            totals.skipped += counts.skipped;
+            totals.buffersOut += counts.buffersOut;
+            totals.openDescriptors += camera->ledger().openDescriptors();
         }
     }
     return totals;
 }
 
-// Every frame that reached the engine went back to its camera once, while it
-// was connected, and nothing else came back; every other frame offered was
-// dropped before the engine saw it.
-inline ::testing::AssertionResult nothingLostOrTwice(const FrameTotals& t) {
-    if (t.delivered == t.handedBack && t.offered == t.delivered + t.dropped && t.twice == 0 &&
-        t.unknown == 0 && t.afterDisconnect == 0) {
+// Every frame offered went back to its camera exactly once while it was
+// connected or, once its camera was gone, was freed: offered = handed back +
+// freed. None came back twice, none to a camera after its disconnect, nothing
+// else came back, and no descriptor of a camera's is left open.
+inline ::testing::AssertionResult everyFrameBackOrFreed(const FrameTotals& t) {
+    if (t.offered == t.handedBack + t.freed && t.lost() == 0 && t.twice == 0 && t.unknown == 0 &&
+        t.afterDisconnect == 0 && t.openDescriptors == 0) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << t.offered << " offered, " << t.delivered << " delivered, " << t.dropped
-           << " dropped, " << t.handedBack << " handed back, " << t.twice << " twice, " << t.unknown
-           << " unknown, " << t.afterDisconnect << " after disconnect";
+           << t.offered << " offered, " << t.delivered << " delivered, " << t.handedBack
+           << " handed back, " << t.freed << " freed, " << t.leaked << " leaked, "
+           << t.freedWhileConnected << " freed while connected, " << t.twice << " twice, "
+           << t.unknown << " unknown, " << t.afterDisconnect << " after disconnect, "
+           << t.openDescriptors << " descriptors open";
 }
 
 // --- The process's resources -------------------------------------------------

@@ -19,9 +19,12 @@ using namespace std::chrono_literals;
 constexpr int kFramesPerCycle = 24;
 // glibc's own bookkeeping moves its in-use figure by a few dozen bytes from one
 // call to the next; one block leaked per call would move it by 16 kB or more
-// over a thousand calls. A sanitizer's allocator counts exactly.
+// over a thousand calls. A sanitizer's allocator counts exactly, but the
+// library keeps the last camera service (and so its cameras and their frame
+// accounts) until the next call replaces it, and how the frames of that call
+// came and went may leave a container a block larger or smaller.
 #if defined(PELLEX_SANITIZER_HEAP)
-constexpr size_t kAllocatorNoise = 0;
+constexpr size_t kAllocatorNoise = 256;
 #else
 constexpr size_t kAllocatorNoise = 512;
 #endif
@@ -71,7 +74,7 @@ void runCall(int index) {
 
     const reliability::FrameTotals totals =
         reliability::frameTotals({service}, static_cast<uint64_t>(sim::engine().frames()));
-    ASSERT_TRUE(reliability::nothingLostOrTwice(totals)) << "call " << index;
+    ASSERT_TRUE(reliability::everyFrameBackOrFreed(totals)) << "call " << index;
     ASSERT_EQ(static_cast<uint64_t>(kFramesPerCycle), totals.delivered) << "call " << index;
     ASSERT_TRUE(channelIsDown());
 

@@ -518,22 +518,23 @@ protected:
     // The summary line: calls, frames and the slowest call.
     void publish(const char* part, const char* title, int engineThreads,
                  const reliability::FrameTotals& totals) {
-        char line[512];
+        char line[640];
         std::snprintf(
             line, sizeof(line),
             "%s: %" PRIu64 " calls, %d threads, %" PRIu64 " frames offered, %" PRIu64
-            " delivered, %" PRIu64 " dropped, %" PRIu64 " handed back, %" PRIu64 " lost, %" PRIu64
-            " twice, max call %.1f ms (%s), %d %s, %" PRIu64 " recording stops",
-            title, mStats.calls(), engineThreads, totals.offered, totals.delivered, totals.dropped,
-            totals.handedBack, totals.lost(), totals.twice, mStats.longestMs(),
-            kCallNames[mStats.slowest()], mReopens.load(),
+            " delivered, %" PRIu64 " handed back, %" PRIu64 " freed, %" PRIu64 " lost, %" PRIu64
+            " twice, %" PRIu64 " after disconnect, %" PRIu64
+            " skipped, max call %.1f ms (%s), %d %s, %" PRIu64 " recording stops",
+            title, mStats.calls(), engineThreads, totals.offered, totals.delivered,
+            totals.handedBack, totals.freed, totals.lost(), totals.twice, totals.afterDisconnect,
+            totals.skipped, mStats.longestMs(), kCallNames[mStats.slowest()], mReopens.load(),
             part == std::string("stress") ? "reopens" : "opens", gChecks.recordingStops.load());
         reliability::publishSummary(part, line);
     }
 
     // What every run must keep.
     void expectInvariants(const reliability::FrameTotals& totals) {
-        EXPECT_TRUE(reliability::nothingLostOrTwice(totals));
+        EXPECT_TRUE(reliability::everyFrameBackOrFreed(totals));
         EXPECT_EQ(0u, gChecks.whileStopping.load())
             << "frames reached the engine while stopping was 1";
         EXPECT_EQ(0, sim::engine().framesWhileForbidden())
