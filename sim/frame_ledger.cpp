@@ -159,7 +159,10 @@ void FrameLedger::releaseMemory(const android::sp<android::IMemory>& memory, boo
                            outstanding->second.handle == nullptr &&
                            outstanding->second.memoryAddress == memory.get();
         auto released = mReleasedIds.find(id);
-        if (!connected) {
+        if (!connected && known && !mEndedByClient) {
+            endOutstandingLocked(id);
+            mFreed.fetch_add(1);
+        } else if (!connected) {
             mReleasedAfterDisconnect.fetch_add(1);
             if (known) endOutstandingLocked(id);
         } else if (known) {
@@ -187,7 +190,11 @@ void FrameLedger::releaseHandle(native_handle_t* handle, bool connected) {
             native_handle_close(handle);
             endOutstandingLocked(id);
             rememberReleasedLocked(id, handle);
-            (connected ? mHandedBack : mReleasedAfterDisconnect).fetch_add(1);
+            if (connected) {
+                mHandedBack.fetch_add(1);
+            } else {
+                (mEndedByClient ? mReleasedAfterDisconnect : mFreed).fetch_add(1);
+            }
         } else if (!connected) {
             mReleasedAfterDisconnect.fetch_add(1);
         } else if (mReleasedHandles.count(handle) != 0) {
@@ -208,12 +215,13 @@ void FrameLedger::reclaimBuffers() {
     }
 }
 
-void FrameLedger::disconnected() {
+void FrameLedger::disconnected(bool byClient) {
     {
         MutexLock lock(mLock);
         if (!mConnected) return;
         settleLetGoLocked();  // what the client let go of so far, it let go while connected
         mConnected = false;
+        mEndedByClient = byClient;
         for (Buffer& buffer : mBuffers) {
             buffer.out = false;
             if (buffer.descriptor >= 0) close(buffer.descriptor);

@@ -28,7 +28,7 @@ struct FrameCounts {
     uint64_t handedBack = 0;               // releases of an outstanding frame
     uint64_t handedBackTwice = 0;          // releases of a frame already handed back
     uint64_t unknownReleases = 0;          // releases of something never offered here
-    uint64_t releasedAfterDisconnect = 0;  // releases after disconnect (not handed back)
+    uint64_t releasedAfterDisconnect = 0;  // releases after the client's disconnect
     uint64_t outstanding = 0;              // offered, neither handed back nor let go
     // Let go of by the client without a hand-back (a handle frame's descriptor
     // closed, a memory frame's last reference dropped): once the camera was
@@ -79,7 +79,10 @@ public:
     void reclaimBuffers() SIM_EXCLUDES(mLock);
     // The camera disconnected: its buffers come back and their descriptors
     // close; a frame the client lets go of from now on is freed as it should be.
-    void disconnected() SIM_EXCLUDES(mLock);
+    // `byClient` false: the camera went without the client asking (evicted, or
+    // its service died), so a frame still coming back is no fault of the
+    // client's: the camera proxy closes it, and it counts as freed.
+    void disconnected(bool byClient = true) SIM_EXCLUDES(mLock);
 
     FrameCounts counts() const SIM_EXCLUDES(mLock);
     uint64_t offered() const { return mOffered.load(); }
@@ -142,6 +145,7 @@ private:
     mutable CondVar mChanged;  // notified on every offer and release
     std::vector<Buffer> mBuffers SIM_GUARDED_BY(mLock);
     bool mConnected SIM_GUARDED_BY(mLock) = true;
+    bool mEndedByClient SIM_GUARDED_BY(mLock) = true;
     // Settled on reading as the client lets frames go, hence mutable.
     mutable std::unordered_map<uint64_t, Outstanding> mOutstanding SIM_GUARDED_BY(mLock);
     mutable std::unordered_map<const native_handle_t*, uint64_t> mOutstandingHandles

@@ -140,7 +140,7 @@ void SimCamera::end(Ending ending) {
         droppedClient = std::move(mClient);
         droppedTarget = std::move(mPreviewTarget);
     }
-    mLedger.disconnected();
+    mLedger.disconnected(ending == Ending::Disconnect);
     mStateChanged.notifyAll();
 }  // the references go after the lock
 

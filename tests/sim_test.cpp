@@ -1212,6 +1212,32 @@ TEST_F(SimTest, AFrameLetGoWithoutAHandBackIsFreedOnlyOnceTheCameraIsGone) {
     EXPECT_EQ(camera->ledger().openDescriptors(), 0);
 }
 
+// A frame coming back after the camera was evicted is closed by the camera
+// proxy all the same: freed, and no fault of the client's, which was not told
+// in time. After the client's own disconnect it is a wrong hand-back.
+TEST_F(SimTest, AFrameBackAfterAnEvictionIsFreedAndAfterADisconnectIsWrong) {
+    for (bool evicted : {true, false}) {
+        SCOPED_TRACE(evicted ? "evicted" : "disconnected");
+        sp<TestClient> client = new TestClient();
+        sp<SimCamera> camera = connect(client);
+        ASSERT_NE(camera->deliverHandleFrame(), 0u);
+        ASSERT_NE(camera->deliverMemoryFrame(), 0u);
+        client->giveUpKeptHandles();
+        if (evicted) {
+            camera->evict();
+        } else {
+            EXPECT_TRUE(camera->disconnect().isOk());
+        }
+        camera->releaseRecordingFrameHandle(client->handleFrames()[0]);
+        camera->releaseRecordingFrame(client->memoryFrames()[0]);
+        const FrameCounts now = camera->frames();
+        EXPECT_EQ(now.freed, evicted ? 2u : 0u);
+        EXPECT_EQ(now.releasedAfterDisconnect, evicted ? 0u : 2u);
+        EXPECT_EQ(now.outstanding, 0u);
+        EXPECT_EQ(camera->ledger().openDescriptors(), 0);
+    }
+}
+
 // The script sets the pool of each camera connected after it; a pool of no
 // buffer or of more than 64 is refused, and the script stays as it was.
 TEST_F(SimTest, TheScriptSetsTheBufferPoolAndRefusesAnImpossibleOne) {
