@@ -104,8 +104,8 @@ TEST_F(DeviceProfilesTest, AnEvictionMidRecordingIsOnlyLoggedAndTheReleaseTakesA
     EXPECT_EQ(sim::SimCamera::Ending::Evicted, camera()->ending());
     EXPECT_EQ(0, camera()->callsAfterDisconnect());
     camera()->stopFrames();
-    const sim::FrameCounts frames = camera()->frames();
-    EXPECT_EQ(frames.offered, frames.handedBack + frames.releasedAfterDisconnect);
+    // A frame that came back after the eviction was closed all the same: freed.
+    EXPECT_TRUE(pellex_test::everyFrameBackOrFreed(camera()->frames()));
 }
 
 // The service dies mid-recording: every later camera call answers at once with
