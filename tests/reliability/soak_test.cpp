@@ -19,12 +19,9 @@ using namespace std::chrono_literals;
 constexpr int kFramesPerCycle = 24;
 // glibc's own bookkeeping moves its in-use figure by a few dozen bytes from one
 // call to the next; one block leaked per call would move it by 16 kB or more
-// over a thousand calls. A sanitizer's allocator counts exactly, but the
-// library keeps the last camera service (and so its cameras and their frame
-// accounts) until the next call replaces it, and how the frames of that call
-// came and went may leave a container a block larger or smaller.
+// over a thousand calls. A sanitizer's allocator counts exactly.
 #if defined(PELLEX_SANITIZER_HEAP)
-constexpr size_t kAllocatorNoise = 256;
+constexpr size_t kAllocatorNoise = 0;
 #else
 constexpr size_t kAllocatorNoise = 512;
 #endif
