@@ -47,6 +47,7 @@ void runCall(int index) {
     ASSERT_EQ(0, cameraOpen(index % 2));
     android::sp<sim::SimCamera> camera = service->lastCamera();
     ASSERT_NE(nullptr, camera);
+    const android::sp<android::hardware::ICameraClient> client = camera->client();
     {
         // The library keeps the platform surface until the next one replaces it.
         pellex_test::NearSurface surface;
@@ -65,9 +66,15 @@ void runCall(int index) {
     // The same zoom every time: the camera keeps its parameter text, whose length would vary.
     ASSERT_EQ(0, setZoom(kZoom));
     ASSERT_EQ(0, stopCameraRecording());
+    // Frames still on their way after the stop go back without reaching the engine.
+    ASSERT_NE(0u, camera->deliverHandleFrame());
+    ASSERT_NE(0u, camera->deliverMemoryFrame());
     ASSERT_EQ(0, stopCameraPreview());
     ASSERT_EQ(0, cameraRelease());
     camera->stopFrames();
+    // A late handle frame after the release is the library's to close and delete.
+    client->recordingFrameHandleCallbackTimestamp(systemTime(),
+                                                  sim::makeHandleFrame(sim::nextFrameId()));
 
     const reliability::FrameTotals totals =
         reliability::frameTotals({service}, static_cast<uint64_t>(sim::engine().frames()));
