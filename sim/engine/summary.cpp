@@ -107,9 +107,10 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
         }
     }
     out(
-        format("buffers     %d recording buffers, %llu out at the end, %llu frames skipped, %d "
+        format("buffers     %d recording buffer%s, %llu out at the end, %llu frames skipped, %d "
                "descriptors left open",
-               frames.buffers, static_cast<unsigned long long>(frames.buffersOut),
+               frames.buffers, frames.buffers == 1 ? "" : "s",
+               static_cast<unsigned long long>(frames.buffersOut),
                static_cast<unsigned long long>(frames.skipped), frames.openDescriptors));
     if (!frames.latenciesNs.empty()) {
         out("latency     offer to hand-back: median " +
