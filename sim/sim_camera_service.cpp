@@ -186,10 +186,11 @@ void SimCameraService::die() {
     mScript->interruptDelays();
     const std::vector<sp<SimCamera>> ended = cameras();
     for (const sp<SimCamera>& camera : ended) camera->serviceDied();
-    android::standin::sendObituary(self);
+    size_t told = android::standin::sendObituary(self);
     for (const sp<SimCamera>& camera : ended) {
-        android::standin::sendObituary(android::IInterface::asBinder(camera.get()));
+        told += android::standin::sendObituary(android::IInterface::asBinder(camera.get()));
     }
+    mRecipientsTold.store(told);
 }
 
 sp<SimCameraService> SimCameraService::restart() const {

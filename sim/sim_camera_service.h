@@ -53,6 +53,8 @@ public:
     // returns; "media.camera" no longer names it. A second call does nothing.
     void die() SIM_EXCLUDES(mLock);
     bool isDead() const { return mDead.load(); }
+    // The death recipients the death told, of the service's binder and its cameras'.
+    size_t recipientsTold() const { return mRecipientsTold.load(); }
     // A new service for the same device and profile, registered under
     // "media.camera" in this one's place, as the platform restarts a dead one.
     android::sp<SimCameraService> restart() const;
@@ -75,7 +77,8 @@ private:
 
     mutable Mutex mLock;  // guards mCameras
     std::vector<android::sp<SimCamera>> mCameras SIM_GUARDED_BY(mLock);
-    std::atomic<bool> mDead{false};  // atomic: set by die(), read by every call
+    std::atomic<bool> mDead{false};          // atomic: set by die(), read by every call
+    std::atomic<size_t> mRecipientsTold{0};  // atomic: counted by die(), read by anyone
 };
 
 // Registers a new service for `config` under "media.camera", replacing any earlier one.

@@ -114,7 +114,7 @@ TEST(BinderTest, DeathLinksAreToldOnceAndEndWithTheDeath) {
     EXPECT_EQ(OK, binder->unlinkToDeath(nullptr, &cookie));
     gone.clear();  // a link does not keep its recipient alive
 
-    standin::sendObituary(binder);
+    EXPECT_EQ(1u, standin::sendObituary(binder));
     EXPECT_EQ(1, kept->deaths);
     EXPECT_EQ(binder.get(), kept->lastWho);
     EXPECT_EQ(0, unlinked->deaths);
@@ -124,7 +124,7 @@ TEST(BinderTest, DeathLinksAreToldOnceAndEndWithTheDeath) {
     EXPECT_EQ(DEAD_OBJECT, binder->linkToDeath(unlinked));
     EXPECT_EQ(DEAD_OBJECT, binder->unlinkToDeath(kept));
 
-    standin::sendObituary(binder);
+    EXPECT_EQ(0u, standin::sendObituary(binder));
     EXPECT_EQ(1, kept->deaths);
     binder.clear();
     EXPECT_EQ(0, live);

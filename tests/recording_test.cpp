@@ -78,6 +78,22 @@ TEST_F(RecordingTest, ARecordingStartWithoutAPreviewStartsItOnTheCamera) {
     EXPECT_TRUE(camera()->refusals().empty());
 }
 
+// A Java surface without a native surface gives the camera a null preview
+// target, which keeps no window: the camera then refuses to record.
+TEST_F(RecordingTest, ANullPreviewTargetLeavesTheCameraUnableToRecord) {
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    surface_.jni.setNativeObject(nullptr);
+    ASSERT_EQ(0, surface_.bind());
+    ASSERT_EQ(nullptr, camera()->previewTarget());
+    EXPECT_EQ(0, startCameraRecording());
+    EXPECT_LOG_ORDER("cameraHandleLoop::startCameraRecording startRecording : " +
+                         std::to_string(android::INVALID_OPERATION),
+                     "cameraHandleLoop::startCameraRecording recordingEnabled : 0");
+    EXPECT_FALSE(camera()->isRecording());
+    EXPECT_EQ(std::vector<std::string>{"startRecording: no preview target"}, camera()->refusals());
+    EXPECT_EQ(1, startRecordingCalled.load());
+}
+
 TEST_F(RecordingTest, AStopWithoutAStartSendsNothingAndLeavesStoppingSet) {
     ASSERT_NO_FATAL_FAILURE(openCamera());
     sim::journal().clear();

@@ -679,6 +679,7 @@ TEST_F(SimTest, ServiceDeathEndsEverythingAndARestartRegistersANewService) {
     EXPECT_EQ(android::defaultServiceManager()->checkService(String16("media.camera")), nullptr);
     EXPECT_EQ(watch->died(),
               (std::vector<const android::IBinder*>{serviceBinder.get(), cameraBinder.get()}));
+    EXPECT_EQ(service_->recipientsTold(), 2u);
     EXPECT_FALSE(cameraBinder->isBinderAlive());
     EXPECT_EQ(camera->ending(), SimCamera::Ending::ServiceDied);
     EXPECT_EQ(camera->client(), nullptr);

@@ -86,14 +86,18 @@ sp<IBinder> IInterface::asBinder(const sp<IInterface>& iface) { return asBinder(
 
 namespace standin {
 
-void sendObituary(const sp<IBinder>& binder) {
+size_t sendObituary(const sp<IBinder>& binder) {
     BBinder* local = binder != nullptr ? binder->localBinder() : nullptr;
-    if (local == nullptr) return;
+    if (local == nullptr) return 0;
     const wp<IBinder> who = binder;
+    size_t told = 0;
     for (const BBinder::Obituary& obituary : local->takeObituaries()) {
         sp<IBinder::DeathRecipient> recipient = obituary.recipient.promote();
-        if (recipient != nullptr) recipient->binderDied(who);
+        if (recipient == nullptr) continue;
+        recipient->binderDied(who);
+        ++told;
     }
+    return told;
 }
 
 }  // namespace standin

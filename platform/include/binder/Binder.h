@@ -4,6 +4,7 @@
 // ends them with standin::sendObituary (standin/binder_death.h). Any thread; the
 // links are guarded by the binder's own lock.
 #pragma once
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -12,7 +13,7 @@
 namespace android {
 
 namespace standin {
-void sendObituary(const sp<IBinder>& binder);
+size_t sendObituary(const sp<IBinder>& binder);
 }  // namespace standin
 
 class BBinder : public IBinder {
@@ -31,7 +32,7 @@ protected:
     ~BBinder() override;
 
 private:
-    friend void standin::sendObituary(const sp<IBinder>& binder);
+    friend size_t standin::sendObituary(const sp<IBinder>& binder);
 
     struct Obituary {
         wp<DeathRecipient> recipient;

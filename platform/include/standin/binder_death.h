@@ -3,13 +3,15 @@
 #pragma once
 #include <binder/IBinder.h>
 
+#include <cstddef>
+
 namespace android {
 namespace standin {
 
 // Marks `binder` dead (isBinderAlive false, pingBinder and later links DEAD_OBJECT)
 // and calls binderDied on every recipient linked to it that still lives, on the
-// calling thread, in link order. A second call tells no one.
-void sendObituary(const sp<IBinder>& binder);
+// calling thread, in link order; the number told. A second call tells no one.
+size_t sendObituary(const sp<IBinder>& binder);
 
 }  // namespace standin
 }  // namespace android
