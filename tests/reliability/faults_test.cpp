@@ -187,6 +187,7 @@ public:
 
     sim::Script& script() { return mScript(); }
     sim::LogCapture& logs() { return mLogs; }
+    android::sp<sim::SimCameraService> service() { return mService(); }
     android::sp<sim::SimCamera> camera() { return mService()->lastCamera(); }
     void noService() { mNoService(); }
 
@@ -538,7 +539,9 @@ void deliverLateFrames(const android::sp<android::hardware::ICameraClient>& clie
 // The table: every camera and service call hanging past five seconds, and failing; no service,
 // no camera information, connects that yield no camera; slow engine callbacks; signals at every
 // wait; callbacks changing while frames arrive; releases around frames in flight, from inside the
-// callbacks, and frames arriving after a release.
+// callbacks, and frames arriving after a release; evictions and the service's death.
+void addCameraTakenAway(std::vector<FaultCase>* table);
+
 std::vector<FaultCase> faultTable() {
     std::vector<FaultCase> table;
     for (size_t i = 0; i < sim::kOpCount; ++i) table.push_back(hangCase(static_cast<sim::Op>(i)));
@@ -767,7 +770,92 @@ std::vector<FaultCase> faultTable() {
     };
     table.push_back(c);
 
+    addCameraTakenAway(&table);
     return table;
+}
+
+// Once the service died its name is gone until the next call installs one: a
+// client object made meanwhile asks once instead of waiting four seconds for it.
+void shortenTheLookUp() { android::standin::setServiceWait(1, 0ms); }
+
+// Another client takes the camera, or the camera service dies, while the camera
+// records or while the library is inside a camera call.
+void addCameraTakenAway(std::vector<FaultCase>* table) {
+    FaultCase c{"EvictedMidRecording", Step::Frames,
+                [](FaultRun& run) { EXPECT_TRUE(run.service()->evict(run.camera()->cameraId())); }};
+    c.framesFor = 100ms;
+    c.verify = [](FaultRun& run) {
+        EXPECT_EQ(sim::SimCamera::Ending::Evicted, run.camera()->ending());
+        EXPECT_TRUE(run.logs().contains("our notifyCallback"));
+    };
+    table->push_back(c);
+
+    // Inside the recording stop, while the worker runs the engine's event callback.
+    c = FaultCase{"EvictedDuringTheRecordingStop", Step::StopRecording, [](FaultRun& run) {
+                      sim::engine().setEventHook([&run](CameraEvent* event) {
+                          int expected = 0;
+                          if (event->type == CAMERA_EVENT_WAIT_BUFFER_CONSUMPTION &&
+                              run.once.compare_exchange_strong(expected, 1)) {
+                              run.service()->evict(run.camera()->cameraId());
+                          }
+                      });
+                  }};
+    c.verify = [](FaultRun& run) {
+        EXPECT_EQ(sim::SimCamera::Ending::Evicted, run.camera()->ending());
+    };
+    table->push_back(c);
+
+    c = FaultCase{"ServiceDiesMidRecording", Step::Frames, [](FaultRun& run) {
+                      shortenTheLookUp();
+                      run.service()->die();
+                  }};
+    c.framesFor = 100ms;
+    c.takesServiceAway = true;
+    c.verify = [](FaultRun& run) {
+        EXPECT_EQ(sim::SimCamera::Ending::ServiceDied, run.camera()->ending());
+    };
+    table->push_back(c);
+
+    // The service dies while a camera call of the library's waits inside it: the
+    // call answers at once.
+    c = FaultCase{"ServiceDiesDuringACameraCall", Step::StopRecording, [](FaultRun& run) {
+                      shortenTheLookUp();
+                      run.script().setDelay(sim::Op::StopRecording, kHang.count());
+                      android::sp<sim::SimCameraService> service = run.service();
+                      run.spawn([service] {
+                          FaultRun::waitUntil([&service] {
+                              return service->script().calls(sim::Op::StopRecording) > 0;
+                          });
+                          service->die();
+                      });
+                  }};
+    c.takesServiceAway = true;
+    c.verify = [](FaultRun& run) {
+        EXPECT_LT(toMs(run.longest("stopCameraRecording")), toMs(reliability::kCommandBound));
+    };
+    table->push_back(c);
+
+    // The service dies while the open's connectLegacy waits inside it: both
+    // connects answer DEAD_OBJECT and the open gives no camera.
+    c = FaultCase{"ServiceDiesDuringTheOpen", Step::Open, [](FaultRun& run) {
+                      shortenTheLookUp();
+                      run.script().setDelay(sim::Op::ConnectLegacy, kHang.count());
+                      android::sp<sim::SimCameraService> service = run.service();
+                      run.spawn([service] {
+                          FaultRun::waitUntil([&service] {
+                              return service->script().calls(sim::Op::ConnectLegacy) > 0;
+                          });
+                          service->die();
+                      });
+                  }};
+    c.openResult = -1;
+    c.takesServiceAway = true;
+    c.verify = [](FaultRun& run) {
+        EXPECT_TRUE(
+            run.logs().contains("cameraHandleLoop::connectLegacy failed. falling back to connect"));
+        EXPECT_TRUE(run.service()->cameras().empty());
+    };
+    table->push_back(c);
 }
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
