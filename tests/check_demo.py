@@ -358,6 +358,74 @@ def check_camera(args):
            "the summary does not say what the library did:\n" + stdout)
 
 
+def summary_block(stdout, name):
+    """The summary's `name` line and the indented lines under it."""
+    lines = stdout.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith(name + " "):
+            block = [line]
+            for more in lines[i + 1:]:
+                if not more.startswith("            "):
+                    break
+                block.append(more)
+            return "\n".join(block)
+    return ""
+
+
+def check_devices(args):
+    """Each device profile runs to its end; the faults that take the camera away end
+    with exit 4 and say what happened; an unknown profile is refused."""
+    status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.5", "--device", "hal1",
+                                  "--frames", "handle"])
+    expect(status == 0, "hal1 exited with %d:\n%s\n%s" % (status, stdout, stderr))
+    expect(re.search(r"^recording\s+.*, handle frames, ", stdout, flags=re.M),
+           "hal1 sent no handle frames:\n" + stdout)
+
+    status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.5", "--device",
+                                  "hal1-yuv", "--frames", "handle"])
+    expect(status == 0, "hal1-yuv exited with %d:\n%s\n%s" % (status, stdout, stderr))
+    expect(re.search(r"^refused\s+setVideoBufferMode: the camera cannot store metadata$", stdout,
+                     flags=re.M), "hal1-yuv shows no refusal of the metadata mode:\n" + stdout)
+    expect("memory frames (YUV; handle asked for)" in stdout,
+           "hal1-yuv does not say its frames came as memory:\n" + stdout)
+    offered, delivered, handed_back, _ = summary_counts(stdout)
+    expect(delivered > 0 and handed_back == delivered, "hal1-yuv: %d delivered, %d handed back"
+           % (delivered, handed_back))
+
+    status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.5", "--device", "hal3"])
+    expect(status == 1, "hal3 exited with %d:\n%s\n%s" % (status, stdout, stderr))
+    expect("without legacy open refused connectLegacy" in stdout,
+           "hal3 does not show the refused connectLegacy:\n" + stdout)
+    refused = summary_block(stdout, "refused")
+    for refusal in ("setVideoBufferMode: only the buffer queue is supported",
+                    "startRecording: video buffer mode -1 is not the buffer queue"):
+        expect(refusal in refused, "hal3 does not show %r:\n%s" % (refusal, stdout))
+    expect(summary_counts(stdout)[:3] == [0, 0, 0], "hal3 had frames:\n" + stdout)
+    expect("FAILED: startCameraRecording returned 0, but the camera did not record" in stdout,
+           "hal3's result line does not say the camera did not record:\n" + stdout)
+
+    for fault, says in (("evict", "CAMERA_ERROR_RELEASED"),
+                        ("service-dies", "death recipients told: 0")):
+        status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.6", "--fault", fault])
+        expect(status == 4, "--fault %s exited with %d:\n%s\n%s" % (fault, status, stdout, stderr))
+        block = summary_block(stdout, "fault")
+        expect(block.startswith("fault       %s at " % fault) and says in block,
+               "--fault %s: no fault lines:\n%s" % (fault, stdout))
+        expect(re.search(r"frames offered \d+ before it, 0 after", block),
+                         "--fault %s: frames came after it:\n%s" % (fault, block))
+        expect("camera.disconnect" in block, "--fault %s: the release is not listed" % fault)
+        expect("result      the camera was taken away during the call" in stdout,
+               "--fault %s: no result line" % fault)
+        expect("every delivered frame was handed back" in stdout,
+               "--fault %s: a delivered frame was lost:\n%s" % (fault, stdout))
+
+    status, stdout, stderr = run([args.demo, "--device", "hal2"])
+    expect(status == 2, "an unknown profile exited with %d" % status)
+    expect("bad value for --device: hal2 (one of the profiles: hal1, hal1-yuv, hal3)" in stderr,
+           "no clear message for an unknown profile:\n" + stderr)
+    expect(stdout == "", "the call was made all the same:\n" + stdout)
+
+
 def check_script(args):
     """demo.sh runs the call where it was started: relative --trace and --library paths
     resolve there, not at the top of the repository."""
@@ -381,7 +449,7 @@ def check_script(args):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("check", choices=("linkage", "call", "failure", "interrupt", "camera",
-                                          "script"))
+                                          "devices", "script"))
     parser.add_argument("--demo")
     parser.add_argument("--script")
     parser.add_argument("--library")
@@ -389,7 +457,8 @@ def main():
     parser.add_argument("--platform-soname", default="libpellex_platform.so")
     args = parser.parse_args()
     checks = {"linkage": check_linkage, "call": check_call, "failure": check_failure,
-              "interrupt": check_interrupt, "camera": check_camera, "script": check_script}
+              "interrupt": check_interrupt, "camera": check_camera, "devices": check_devices,
+              "script": check_script}
     try:
         checks[args.check](args)
     except Failure as failure:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "clock.h"
@@ -17,7 +18,9 @@
 #include "interrupt.h"
 #include "log_sink.h"
 #include "sim/java_surface.h"
+#include "sim/journal.h"
 #include "sim/sim_camera_service.h"
+#include "sim/thread_names.h"
 #include "threads.h"
 #include "timeline.h"
 
@@ -104,7 +107,7 @@ private:
             sim::uninstall();
             return;
         }
-        mService = sim::install(demoDevice());
+        mService = sim::install(demoDevice(), mOptions.device);
         sim::Script& script = mService->script();
         script.setRecordingBuffers(mOptions.buffers);  // in range: the options checked it
         switch (mOptions.fault) {
@@ -120,6 +123,8 @@ private:
                 break;
             case Fault::None:
             case Fault::NoService:
+            case Fault::Evict:        // a third into the recording
+            case Fault::ServiceDies:  // the same
                 break;
         }
     }
@@ -171,6 +176,7 @@ private:
         mCamera = mService != nullptr ? mService->lastCamera() : nullptr;
         if (mCamera == nullptr)
             return fail(label + " succeeded but the camera service handed out no camera");
+        mReport.cameraStyle = mCamera->style();
         return !failed();
     }
 
@@ -260,10 +266,15 @@ private:
                         }))) {
             return false;
         }
-        if (!mCamera->isRecording()) return fail("startCameraRecording did not start recording");
+        // A camera that refused to record sends nothing: the call still lasts its
+        // time, as it would for an engine the library told it had started.
+        mReport.cameraRecorded = mCamera->isRecording();
         mReport.recordStartNs = nowNs();
         const bool zoomed = recordFor(mOptions.seconds);
         mReport.recordEndNs = nowNs();
+        if (!mReport.cameraRecorded) {
+            fail("startCameraRecording returned 0, but the camera did not record: no frame came");
+        }
         timeline().add(TimelineEvent{true,
                                      "recording",
                                      "call",
@@ -274,22 +285,29 @@ private:
         return zoomed && !failed();
     }
 
-    // Lets the frames flow for `seconds`, zooming half-way, with a live
-    // progress line on a terminal; a signal ends it early.
+    // Lets the frames flow for `seconds`, with a fault that takes the camera away
+    // a third of the way and a zoom half-way, and a live progress line on a
+    // terminal; a signal ends it early.
     bool recordFor(double seconds) {
         const int64_t length = static_cast<int64_t>(seconds * 1e9);
+        bool faulted = !takesTheCameraAway(mOptions.fault);
         bool zoomed = false;
         bool ok = true;
         for (;;) {
             const int64_t elapsed = nowNs() - mReport.recordStartNs;
             showProgress(elapsed, length);
             if (elapsed >= length) break;
+            if (!faulted && elapsed >= length / 3) {
+                faulted = true;
+                takeTheCameraAway(elapsed);
+            }
             if (!zoomed && elapsed >= length / 2) {
                 zoomed = true;
                 ok = zoom();
                 if (!ok) break;
             }
-            const int64_t left = (zoomed ? length : length / 2) - elapsed;
+            const int64_t next = !faulted ? length / 3 : !zoomed ? length / 2 : length;
+            const int64_t left = next - elapsed;
             if (sleepUnlessInterrupted(std::min<int64_t>(left, 100000000))) {
                 mReport.interruptedRecording = noteInterrupt();
                 break;
@@ -297,6 +315,50 @@ private:
         }
         console().endProgress();
         return ok;
+    }
+
+    // The fault's marker in the journal, after which the library's calls are the
+    // ones it made to a camera that was gone.
+    static const char* faultMarker(Fault fault) {
+        return fault == Fault::Evict ? "camera.evicted(" : "service.died";
+    }
+
+    void takeTheCameraAway(int64_t elapsedNs) {
+        mReport.faultAtNs = elapsedNs;
+        mReport.offeredAtFault = mCamera->frames().offered;
+        // On a thread of its own, as the service's calls into the engine's process
+        // come on a binder thread there.
+        std::thread service([this] {
+            sim::setThreadName("service");
+            threadBook().noteSelf(Role::Other, "service");
+            if (mOptions.fault == Fault::Evict) {
+                mService->evict(mCamera->cameraId());
+            } else {
+                mService->die();
+            }
+        });
+        service.join();
+        mReport.recipientsTold = mService->recipientsTold();
+        mReport.cameraTakenAway = true;
+        timeline().add(
+            TimelineEvent{false, faultName(mOptions.fault), "call", nowNs(), 0, currentTid(), {}});
+    }
+
+    // The camera and service calls after the fault's marker, frame hand-backs aside.
+    std::vector<std::string> callsAfterFault() const {
+        std::vector<std::string> calls;
+        bool after = false;
+        for (const std::string& text : sim::journal().texts()) {
+            if (!after) {
+                after = text.rfind(faultMarker(mOptions.fault), 0) == 0;
+                continue;
+            }
+            if (text.rfind("camera.releaseRecordingFrame", 0) == 0) continue;
+            if (text.rfind("camera.", 0) == 0 || text.rfind("service.", 0) == 0) {
+                calls.push_back(text);
+            }
+        }
+        return calls;
     }
 
     void showProgress(int64_t elapsedNs, int64_t lengthNs) {
@@ -356,6 +418,7 @@ private:
             mReport.openDescriptors = mCamera->ledger().openDescriptors();
             mReport.refusals = mCamera->refusals();
         }
+        if (mReport.cameraTakenAway) mReport.callsAfterFault = callsAfterFault();
         if (mService != nullptr) {
             mService->shutdown();
             sim::uninstall();

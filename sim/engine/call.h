@@ -11,6 +11,7 @@
 
 #include "library.h"
 #include "options.h"
+#include "sim/device_config.h"
 #include "sim/frame_ledger.h"
 
 namespace demo {
@@ -54,6 +55,16 @@ struct CallReport {
     uint64_t offeredHandles = 0;  // of frames.offered
     int recordingBuffers = 0;     // the camera's pool
     int openDescriptors = 0;      // of the camera's, left open after the call
+    sim::CameraStyle cameraStyle = sim::CameraStyle::Old;  // of the camera the open connected to
+    bool cameraRecorded = false;  // the camera recorded once startCameraRecording returned
+    // A fault that took the camera away (--fault evict, service-dies): when it came,
+    // as time into the recording; frames offered by then; the camera and service
+    // calls the library made after it, in order; the death recipients told.
+    bool cameraTakenAway = false;
+    int64_t faultAtNs = 0;
+    uint64_t offeredAtFault = 0;
+    std::vector<std::string> callsAfterFault;
+    size_t recipientsTold = 0;
 };
 
 // Makes the call described by `options` with `library`; never throws. The

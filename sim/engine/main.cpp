@@ -27,7 +27,8 @@ using namespace demo;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoLibrary = 3;
-constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
+constexpr int kExitCameraTakenAway = 4;  // --fault evict or service-dies, nothing else failing
+constexpr int kExitInterrupted = 130;    // as a shell reports a program ended by Ctrl-C
 
 // A worker the library gave up on may still be finishing (an open that timed
 // out); it must be gone before the library's code is unloaded.
@@ -45,9 +46,11 @@ std::string describeCall(const Options& options) {
     char text[256];
     std::snprintf(
         text, sizeof(text),
-        "== pellex-demo: camera %d, %dx%d at %d fps, rotation %d, %.1f s of recording%s%s",
+        "== pellex-demo: camera %d, %dx%d at %d fps, rotation %d, %.1f s of recording%s%s%s%s",
         options.camera, options.width, options.height, options.fps, options.rotation,
-        options.seconds, options.fault != Fault::None ? ", fault " : "",
+        options.seconds, options.device != sim::Profile::Hal1 ? ", device " : "",
+        options.device != sim::Profile::Hal1 ? sim::profileName(options.device) : "",
+        options.fault != Fault::None ? ", fault " : "",
         options.fault != Fault::None ? faultName(options.fault) : "");
     return text;
 }
@@ -135,5 +138,6 @@ int main(int argc, char** argv) {
     if (!traceFailure.empty()) std::fprintf(stderr, "pellex-demo: %s\n", traceFailure.c_str());
     if (report.interruptSignal != 0) return kExitInterrupted;
     if (!report.failure.empty()) return kExitFailed;
-    return traceFailure.empty() ? 0 : kExitUsage;
+    if (!traceFailure.empty()) return kExitUsage;
+    return report.cameraTakenAway ? kExitCameraTakenAway : 0;
 }

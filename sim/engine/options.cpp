@@ -25,6 +25,7 @@ enum LongOnly {
     kFault,
     kLibrary,
     kFrameLog,
+    kDevice,
 };
 
 bool parseInt(const char* text, long low, long high, int* out) {
@@ -69,8 +70,8 @@ bool parseFrameKind(const char* text, sim::FrameKind* kind) {
 }
 
 bool parseFault(const char* text, Fault* fault) {
-    for (Fault candidate :
-         {Fault::None, Fault::NoService, Fault::NoCamera, Fault::SlowOpen, Fault::SlowPreview}) {
+    for (Fault candidate : {Fault::None, Fault::NoService, Fault::NoCamera, Fault::SlowOpen,
+                            Fault::SlowPreview, Fault::Evict, Fault::ServiceDies}) {
         if (std::strcmp(text, faultName(candidate)) == 0) {
             *fault = candidate;
             return true;
@@ -109,6 +110,8 @@ bool applyOption(int code, const char* arg, Options* options) {
             return !options->tracePath.empty();
         case kFault:
             return parseFault(arg, &options->fault);
+        case kDevice:
+            return sim::profileNamed(arg, &options->device);
         case kLibrary:
             options->library = arg;
             return !options->library.empty();
@@ -153,7 +156,9 @@ const char* allowedValues(int code) {
         case kBuffers:
             return "a whole number from 1 to 64";
         case kFault:
-            return "none, no-service, no-camera, slow-open or slow-preview";
+            return "none, no-service, no-camera, slow-open, slow-preview, evict or service-dies";
+        case kDevice:
+            return "one of the profiles: hal1, hal1-yuv, hal3";
         default:
             return "not empty";
     }
@@ -175,6 +180,7 @@ ParseResult parseOptions(int argc, char** argv, Options* options, std::string* e
         {"buffers", required_argument, nullptr, kBuffers},
         {"trace", required_argument, nullptr, kTrace},
         {"fault", required_argument, nullptr, kFault},
+        {"device", required_argument, nullptr, kDevice},
         {"library", required_argument, nullptr, kLibrary},
         {"frame-log", no_argument, nullptr, kFrameLog},
         {"quiet", no_argument, nullptr, 'q'},
@@ -242,7 +248,15 @@ std::string usage(const char* program) {
            "      --trace FILE       write the call as a Chrome trace-event JSON file (opens\n"
            "                         in Perfetto and chrome://tracing); checked before the call\n"
            "      --fault KIND       make the simulated device fail: none, no-service,\n"
-           "                         no-camera, slow-open or slow-preview (none)\n"
+           "                         no-camera, slow-open, slow-preview, evict (another\n"
+           "                         client takes the camera) or service-dies (the camera\n"
+           "                         service dies), the last two a third into the recording\n"
+           "                         (none)\n"
+           "      --device PROFILE   the kind of camera module: hal1 (old-style cameras that\n"
+           "                         store metadata), hal1-yuv (old-style cameras that send\n"
+           "                         YUV memory frames) or hal3 (no legacy open: connect gives\n"
+           "                         new-style cameras, which record into a buffer queue only)\n"
+           "                         (hal1)\n"
            "      --library PATH     the lib-pellex.so to load (the one built with this program)\n"
            "      --frame-log        also print the log line each frame writes\n"
            "  -q, --quiet            print none of the library's log lines\n"
@@ -253,9 +267,11 @@ std::string usage(const char* program) {
            "the program at once.\n"
            "\n"
            "Exit status: 0 when the call went through and every delivered frame was handed\n"
-           "back; 1 when a library call failed or timed out; 2 for a bad command line or a\n"
-           "trace file that cannot be written; 3 when the library could not be loaded; 130\n"
-           "when a signal ended the call.\n";
+           "back; 1 when a library call failed or timed out, or the camera did not record;\n"
+           "2 for a bad command line or a trace file that cannot be written; 3 when the\n"
+           "library could not be loaded; 4 when the camera was taken away during the call\n"
+           "(--fault evict or service-dies) and nothing else failed; 130 when a signal\n"
+           "ended the call.\n";
 }
 
 const char* frameKindName(sim::FrameKind kind) {
@@ -282,8 +298,16 @@ const char* faultName(Fault fault) {
             return "slow-open";
         case Fault::SlowPreview:
             return "slow-preview";
+        case Fault::Evict:
+            return "evict";
+        case Fault::ServiceDies:
+            return "service-dies";
     }
     return "?";
+}
+
+bool takesTheCameraAway(Fault fault) {
+    return fault == Fault::Evict || fault == Fault::ServiceDies;
 }
 
 }  // namespace demo

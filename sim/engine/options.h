@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "sim/device_config.h"
 #include "sim/frames.h"
 #include "sim/script.h"
 
@@ -16,7 +17,12 @@ enum class Fault {
     NoCamera,     // the connect hands out no camera: the open fails with -1
     SlowOpen,     // the connect takes 6 seconds: the open gives up after 5
     SlowPreview,  // reading the parameters takes 6 seconds: the preview start times out
+    Evict,        // a third into the recording, another client takes the camera
+    ServiceDies,  // a third into the recording, the camera service dies
 };
+
+// Whether the fault takes the camera away during the call.
+bool takesTheCameraAway(Fault fault);
 
 struct Options {
     int camera = 1;    // camera index given to cameraOpen
@@ -34,8 +40,9 @@ struct Options {
     std::string tracePath;                        // empty: no trace
     std::string library;                          // lib-pellex.so to load
     Fault fault = Fault::None;
-    bool quiet = false;     // no log lines
-    bool frameLog = false;  // also the one log line each frame writes
+    sim::Profile device = sim::Profile::Hal1;  // the kind of camera module
+    bool quiet = false;                        // no log lines
+    bool frameLog = false;                     // also the one log line each frame writes
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -76,6 +76,68 @@ void printRefusals(const CallReport& report) {
     }
 }
 
+const char* styleText(sim::CameraStyle style) {
+    switch (style) {
+        case sim::CameraStyle::Old:
+            return "an old-style camera, which stores metadata on request";
+        case sim::CameraStyle::OldWithoutMetadata:
+            return "an old-style camera that cannot store metadata";
+        case sim::CameraStyle::New:
+            return "a new-style camera, which records into a buffer queue only";
+    }
+    return "?";
+}
+
+void printDevice(const Options& options, const CallReport& report) {
+    const char* how = options.device == sim::Profile::Hal3
+                          ? "a module without legacy open refused connectLegacy; connect gave"
+                          : "connectLegacy gave";
+    out(format("device      %s: %s %s", sim::profileName(options.device), how,
+               styleText(report.cameraStyle)));
+}
+
+// The camera and service calls after the fault, with repeats counted, in order.
+std::string callList(const std::vector<std::string>& calls) {
+    std::string list;
+    for (size_t i = 0; i < calls.size();) {
+        size_t same = 1;
+        while (i + same < calls.size() && calls[i + same] == calls[i]) ++same;
+        if (!list.empty()) list += ", ";
+        list += calls[i] + (same > 1 ? format(" x%zu", same) : std::string());
+        i += same;
+    }
+    return list.empty() ? "none" : list;
+}
+
+// What took the camera away, what the camera did then, and what the library did:
+// it has no word for the engine, so its calls went on and returned 0.
+void printFault(const Options& options, const CallReport& report, const FrameAccount& frames) {
+    if (!report.cameraTakenAway) return;
+    const double at = static_cast<double>(report.faultAtNs) / 1e9;
+    if (options.fault == Fault::Evict) {
+        out(format("fault       evict at %.2f s into the recording: another client took the camera",
+                   at));
+        out("            the service told the library (notifyCallback CAMERA_MSG_ERROR,");
+        out("            CAMERA_ERROR_RELEASED) and disconnected the camera, which from then on");
+        out("            refuses what needs its hardware (-38) and gives an empty parameter text");
+    } else {
+        out(format("fault       service-dies at %.2f s into the recording: the camera service died",
+                   at));
+        out("            its calls answer DEAD_OBJECT, the camera's calls read 0 or an empty text");
+        out(
+            format("            from empty replies, \"media.camera\" is gone; death recipients "
+                   "told: %zu",
+                   report.recipientsTold));
+    }
+    const uint64_t after =
+        frames.offered > report.offeredAtFault ? frames.offered - report.offeredAtFault : 0;
+    out(format("            frames offered %llu before it, %llu after",
+               static_cast<unsigned long long>(report.offeredAtFault),
+               static_cast<unsigned long long>(after)));
+    out("            the library went on and told the engine nothing; its camera calls after it:");
+    out("            " + callList(report.callsAfterFault));
+}
+
 void printEvents() {
     out(format("events      CONFIGURE_PREVIEW %d, WAIT_BUFFER_CONSUMPTION %d, CLEANUP_ENCODER %d",
                engine().eventCount(CAMERA_EVENT_CONFIGURE_PREVIEW),
@@ -86,8 +148,14 @@ void printEvents() {
 void printFrames(const Options& options, const CallReport& report, const FrameAccount& frames) {
     if (report.recordStartNs == 0) return;
     const double seconds = static_cast<double>(report.recordEndNs - report.recordStartNs) / 1e9;
-    out(format("recording   %.2f s%s, %s frames, %d delivery thread%s, %.1f fps delivered", seconds,
-               report.interruptedRecording ? " (cut short)" : "", frameKindName(options.frames),
+    // A camera that stores no metadata sends its frames as YUV memory frames, whatever was asked.
+    const bool onlyMemory = options.frames != sim::FrameKind::Memory && frames.offered > 0 &&
+                            frames.handle.offered == 0;
+    const std::string kind = onlyMemory ? std::string("memory frames (YUV; ") +
+                                              frameKindName(options.frames) + " asked for)"
+                                        : std::string(frameKindName(options.frames)) + " frames";
+    out(format("recording   %.2f s%s, %s, %d delivery thread%s, %.1f fps delivered", seconds,
+               report.interruptedRecording ? " (cut short)" : "", kind.c_str(),
                options.deliveryThreads, options.deliveryThreads == 1 ? "" : "s",
                frames.deliveredPerSecond));
     out(format(
@@ -169,6 +237,9 @@ void printResult(const CallReport& report) {
         if (report.interruptSignal != 0) out("            " + interruption(report));
     } else if (report.interruptSignal != 0) {
         out("result      " + interruption(report));
+    } else if (report.cameraTakenAway) {
+        out("result      the camera was taken away during the call; every library call returned "
+            "0");
     } else {
         out("result      the call went through");
     }
@@ -194,7 +265,9 @@ void printSummary(const Options& options, const PellexLibrary& library, const Ca
     out("");
     out("== summary");
     printSetup(options, library, report);
+    if (report.opened) printDevice(options, report);
     printRefusals(report);
+    printFault(options, report, frames);
     if (report.opened) printEvents();
     printFrames(options, report, frames);
     printCalls(report);

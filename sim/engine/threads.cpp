@@ -24,7 +24,7 @@ ThreadInfo describe(int tid, Role role, const std::string& name, int deliveryInd
         case Role::Other:
             break;
     }
-    const std::string shown = "thread " + std::to_string(tid);
+    const std::string shown = name.empty() ? "thread " + std::to_string(tid) : name;
     return ThreadInfo{tid, role, shown, shown, 100};
 }
 
