@@ -388,7 +388,7 @@ def check_devices(args):
                      flags=re.M), "hal1-yuv shows no refusal of the metadata mode:\n" + stdout)
     expect("memory frames (YUV; handle asked for)" in stdout,
            "hal1-yuv does not say its frames came as memory:\n" + stdout)
-    offered, delivered, handed_back, _ = summary_counts(stdout)
+    offered, delivered, handed_back, _, _ = summary_counts(stdout)
     expect(delivered > 0 and handed_back == delivered, "hal1-yuv: %d delivered, %d handed back"
            % (delivered, handed_back))
 
