@@ -21,6 +21,7 @@ LOCAL_SRC_FILES := \
     core/worker.cpp \
     connection/open.cpp \
     connection/release.cpp \
+    connection/death_watch.cpp \
     preview/preview_start.cpp \
     preview/fps_range.cpp \
     preview/orientation.cpp \
@@ -28,7 +29,8 @@ LOCAL_SRC_FILES := \
     preview/settings.cpp \
     recording/events.cpp \
     recording/buffer_client.cpp \
-    recording/recording.cpp
+    recording/recording.cpp \
+    recording/status_reports.cpp
 
 LOCAL_C_INCLUDES := \
     $(LOCAL_PATH) \

@@ -127,6 +127,31 @@ enum {
     PELLEX_OPEN_TIMED_OUT = -110,
 };
 
+/* Camera status reports, off until the engine registers a status callback. Each
+ * comes once per occurrence, on the library's reporting thread ("pellexStatus"),
+ * never on the worker and never while the library holds a lock of its own, so the
+ * callback may call any exported function, cameraRelease included. None comes
+ * once cameraRelease has begun, until the next open. */
+enum {
+    /* The camera refused to record. detail: what startRecording answered (0 when it
+     * answered OK and recordingEnabled then said the camera was not recording). */
+    PELLEX_STATUS_RECORDING_REFUSED = 1,
+    /* The camera is gone: release it. detail: CAMERA_ERROR_RELEASED (2) when another
+     * client took the camera, CAMERA_ERROR_SERVER_DIED (100) when the camera service
+     * died, otherwise the error code the camera sent (system/camera.h). */
+    PELLEX_STATUS_CAMERA_LOST = 2,
+    /* Recording runs and no frame has come for the stall limit. detail: milliseconds
+     * since the last frame (or since recording started). */
+    PELLEX_STATUS_FRAMES_STALLED = 3,
+    /* Frames come again after a stall. detail: 0. */
+    PELLEX_STATUS_FRAMES_RESUMED = 4,
+};
+
+/* The stall limit until setCameraStallLimit changes it. */
+enum { PELLEX_DEFAULT_STALL_LIMIT_MS = 4000 };
+
+typedef void (*PellexStatusCallback)(int32_t status, int32_t detail);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -149,6 +174,13 @@ PELLEX_EXPORT int32_t registerCallbacks(void* first, void* second,
                                         PellexFrameCallback frameCallback,
                                         PellexFrameHandleCallback frameHandleCallback,
                                         PellexEventCallback eventCallback);
+/* Null turns the reports off (the default). A callback registered or cleared while
+ * a report is being delivered takes effect for the next report. Returns 0, or the
+ * error number when the reporting thread could not be started. */
+PELLEX_EXPORT int32_t registerCameraStatusCallback(PellexStatusCallback callback);
+/* Milliseconds without a frame, while recording runs, before a stall is reported;
+ * 0 turns stall reports off. Returns 0, or -1 for a negative value (nothing changes). */
+PELLEX_EXPORT int32_t setCameraStallLimit(int32_t ms);
 /* Kept for the engine's symbol table; each returns at once and changes nothing. */
 PELLEX_EXPORT void getCameraParameter(void);
 PELLEX_EXPORT void startSmoothZoom(void);

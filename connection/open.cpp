@@ -7,6 +7,7 @@
 #include <hardware/camera_common.h>
 
 #include "connection/connection.h"
+#include "connection/death_watch.h"
 #include "connection/lifecycle.h"
 #include "core/channel.h"
 #include "core/worker.h"
@@ -210,6 +211,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
         return false;
     }
     setClientState(self, STATE_OPEN);
+    connectionWatchBegins(self->mCamera);
     startPreviewCalled.store(0, std::memory_order_release);
     startRecordingCalled.store(0, std::memory_order_release);
     gotPreviewSurface.store(0, std::memory_order_release);

@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "connection/connection.h"
+#include "connection/death_watch.h"
 #include "connection/lifecycle.h"
 #include "core/channel.h"
 #include "core/worker.h"
 #include "recording/buffer_client.h"
 #include "recording/recording.h"
+#include "recording/status_reports.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ int16_t cameraRelease() {
     PellexClient* self = PellexClient::getInstance();
     if (self->mState.load(std::memory_order_acquire) != STATE_OPEN) return -1;
     PELLEX_LOG("pellex::cameraRelease >");
+    statusConnectionEnded();
     setClientState(self, STATE_RELEASING);
     shutFrameDeliveries();
     int32_t result = executeCommand(CMD_RELEASE, nullptr, nullptr, nullptr);
@@ -82,6 +85,7 @@ bool releaseCommand(PellexClient* self) {
     startPreviewCalled.store(0, std::memory_order_release);
     setClientState(self, STATE_IDLE);
     gCurrentClient.store(nullptr, std::memory_order_release);
+    connectionWatchEnds();
     camera->setPreviewCallbackFlag(0);
     camera->disconnect();
     self->mCamera.clear();

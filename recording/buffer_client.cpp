@@ -7,7 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 
+#include <system/camera.h>
+
 #include "core/channel.h"
+#include "recording/status_reports.h"
 
 std::atomic<const android::hardware::ICameraClient*> gCurrentClient{nullptr};
 
@@ -148,8 +151,13 @@ bool waitForDeliveriesInFlight(int32_t own) {
 
 BufferClient::~BufferClient() { PELLEX_LOG("~BufferClient"); }
 
-void BufferClient::notifyCallback(int32_t /*msgType*/, int32_t /*ext1*/, int32_t /*ext2*/) {
+// A camera error on the current connection means the camera is gone (another
+// client took it, or it failed); every other message is only logged.
+void BufferClient::notifyCallback(int32_t msgType, int32_t ext1, int32_t /*ext2*/) {
     PELLEX_LOG("our notifyCallback");
+    if (msgType == CAMERA_MSG_ERROR && gCurrentClient.load(std::memory_order_acquire) == this) {
+        statusCameraLost(ext1);
+    }
 }
 
 void BufferClient::dataCallback(int32_t /*msgType*/, const android::sp<android::IMemory>& /*data*/,
@@ -159,6 +167,7 @@ void BufferClient::dataCallback(int32_t /*msgType*/, const android::sp<android::
 
 void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
                                          const android::sp<android::IMemory>& data) {
+    statusFrameArrived();
     const FrameHandBack frame{CMD_RELEASE_FRAME, const_cast<android::sp<android::IMemory>*>(&data),
                               this};
     PellexFrameCallback callback = global_pellex_cb.frameCallback.load(std::memory_order_acquire);
@@ -171,6 +180,7 @@ void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
 
 void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
                                                          native_handle_t* handle) {
+    statusFrameArrived();
     const FrameHandBack frame{CMD_RELEASE_FRAME_HANDLE, handle, this};
     PellexFrameHandleCallback callback =
         global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);

@@ -5,6 +5,7 @@
 #include "core/channel.h"
 #include "core/worker.h"
 #include "recording/buffer_client.h"
+#include "recording/status_reports.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ void startRecordingInternal(PellexClient* self) {
         PELLEX_LOG("cameraHandleLoop::startCameraRecording startRecording : %d", started);
         int enabled = camera->recordingEnabled() ? 1 : 0;
         PELLEX_LOG("cameraHandleLoop::startCameraRecording recordingEnabled : %d", enabled);
+        if (started == android::OK && enabled == 1) {
+            statusRecordingStarted();
+        } else {
+            statusRecordingRefused(started);
+        }
     }
     startRecordingCalled.store(1, std::memory_order_release);
     camera_ret.store(0, std::memory_order_release);
@@ -76,6 +82,7 @@ void startRecordingInternal(PellexClient* self) {
 
 void recordingStopSequence(PellexClient* self) {
     if (startRecordingCalled.load(std::memory_order_acquire) != 1) return;
+    statusRecordingStopped();
     waitForBufferConsumption();
     android::sp<android::hardware::ICamera> camera = cameraOf(self);
     if (camera != nullptr) camera->stopRecording();

@@ -23,6 +23,7 @@ FUNCTIONS = [
     "startCameraRecording", "stopCameraRecording", "setCameraParameter", "getMaxZoom",
     "isZoomSupported", "setZoom", "registerCallbacks", "getCameraParameter",
     "startSmoothZoom", "stopSmoothZoom", "registerCameraCallbacks",
+    "registerCameraStatusCallback", "setCameraStallLimit",
 ]
 
 # Sizes in bytes; "P" is a pointer, "pthread_t" and "sem_t" the target's own types.
