@@ -3,14 +3,16 @@
 // Copy it to start an engine of your own; docs/writing-an-engine.md gives the
 // line that builds it against the host build.
 // Threads: main() is the engine's thread; onFrame runs on the camera's delivery
-// thread, onEvent on the library's worker thread.
+// thread, onEvent on the library's worker thread, onStatus on the library's
+// reporting thread.
 //
 // usage: minimal_engine [path/to/lib-pellex.so]
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "api/pellex.h"              // the engine's interface: its types and names
 #include "sim/java_surface.h"        // a Java surface without a Java VM
@@ -22,6 +24,7 @@ namespace {
 struct Pellex {
     void* handle = nullptr;
     decltype(&::registerCallbacks) registerCallbacks = nullptr;
+    decltype(&::registerCameraStatusCallback) registerCameraStatusCallback = nullptr;
     decltype(&::cameraOpen) cameraOpen = nullptr;
     decltype(&::setNearEndSurface) setNearEndSurface = nullptr;
     decltype(&::setPreviewDisplayOrientation) setPreviewDisplayOrientation = nullptr;
@@ -48,6 +51,7 @@ bool load(const char* path, Pellex* pellex) {
     }
     void* h = pellex->handle;
     return resolve(h, "registerCallbacks", &pellex->registerCallbacks) &&
+           resolve(h, "registerCameraStatusCallback", &pellex->registerCameraStatusCallback) &&
            resolve(h, "cameraOpen", &pellex->cameraOpen) &&
            resolve(h, "setNearEndSurface", &pellex->setNearEndSurface) &&
            resolve(h, "setPreviewDisplayOrientation", &pellex->setPreviewDisplayOrientation) &&
@@ -91,11 +95,51 @@ void onEvent(CameraEvent* event) {
     *event->rotationOffset = 90;  // added to the display rotation
 }
 
+// Set by onStatus when the camera cannot give the call its picture any more.
+std::atomic<bool> gCameraGone{false};  // atomic: the reporting thread sets, main() reads
+
+// Reporting thread, which holds no lock of the library: any call is allowed here,
+// cameraRelease included. This engine only notes what happened and lets its own
+// thread act: a lost camera, or one that refuses to record, ends the recording at
+// once, and the call then stops and releases as always (those calls answer at
+// once on a camera that is gone). A stall only shows; frames may come back.
+void onStatus(int32_t status, int32_t detail) {
+    switch (status) {
+        case PELLEX_STATUS_CAMERA_LOST:
+            std::printf("status: the camera is gone (%d); the call goes on without video\n",
+                        detail);
+            gCameraGone = true;
+            break;
+        case PELLEX_STATUS_RECORDING_REFUSED:
+            std::printf("status: the camera refused to record (%d)\n", detail);
+            gCameraGone = true;
+            break;
+        case PELLEX_STATUS_FRAMES_STALLED:
+            std::printf("status: no frame for %d ms; the far end sees the last picture\n", detail);
+            break;
+        case PELLEX_STATUS_FRAMES_RESUMED:
+            std::printf("status: frames come again\n");
+            break;
+        default:
+            break;
+    }
+}
+
+// Records for `seconds`, or less when the camera goes away meanwhile.
+void recordFor(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!gCameraGone && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // The call itself: the steps an engine takes, in order.
 bool call(const Pellex& pellex, sim::SimCameraService& service) {
     sim::JavaSurface nearEnd;  // on a device: the Java surface the engine's UI shows
     if (!succeeded("registerCallbacks",
                    pellex.registerCallbacks(nullptr, nullptr, &onFrame, nullptr, &onEvent)) ||
+        !succeeded("registerCameraStatusCallback",
+                   pellex.registerCameraStatusCallback(&onStatus)) ||
         !succeeded("cameraOpen(1)", pellex.cameraOpen(1)) ||
         !succeeded("setNearEndSurface",
                    pellex.setNearEndSurface(nearEnd.env(), nearEnd.surface())) ||
@@ -112,7 +156,7 @@ bool call(const Pellex& pellex, sim::SimCameraService& service) {
     frames.kind = sim::FrameKind::Memory;
     camera->startFrames(frames);
     const bool recorded = succeeded("startCameraRecording", pellex.startCameraRecording());
-    if (recorded) sleep(1);
+    if (recorded) recordFor(1);
     const bool stopped = succeeded("stopCameraRecording", pellex.stopCameraRecording());
     camera->stopFrames();
     const bool previewStopped = succeeded("stopCameraPreview", pellex.stopCameraPreview());

@@ -1,9 +1,11 @@
 // The engine written in C (c_engine/c_engine.c) against lib-pellex.so itself:
 // it registers C callbacks for every kind, makes a whole call on the simulated
-// device and gets each frame and event; and the exported types have one layout
-// in C and in C++. Test thread; frames come on a camera thread of the test's.
+// device and gets each frame and event, and a status report when the camera
+// refuses to record; and the exported types have one layout in C and in C++. Test thread; frames
+// come on a camera thread of the test's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <thread>
 #include <type_traits>
@@ -101,6 +103,7 @@ TEST_P(CEngineTest, MakesAWholeCallAndGetsEveryFrameAndEvent) {
     EXPECT_EQ(handles ? 0 : kFrames, report.memoryFrames);
     EXPECT_EQ(0, report.badFrames);
     EXPECT_EQ(camera.idSum, report.frameIdSum);  // the C side read each frame's own id
+    EXPECT_EQ(0, report.statusReports);
     const sim::FrameCounts counts = service_->lastCamera()->frames();
     EXPECT_EQ(static_cast<uint64_t>(kFrames), counts.offered);
     EXPECT_EQ(static_cast<uint64_t>(kFrames), counts.handedBack);
@@ -113,6 +116,38 @@ TEST_P(CEngineTest, MakesAWholeCallAndGetsEveryFrameAndEvent) {
 
 INSTANTIATE_TEST_SUITE_P(FrameKinds, CEngineTest,
                          ::testing::Values(sim::FrameKind::Handle, sim::FrameKind::Memory));
+
+// The report comes on the library's reporting thread while the call records.
+void waitForAStatusReport(void*) {
+    const auto deadline = std::chrono::steady_clock::now() + pellex_test::kWait;
+    while (cEngineStatusReports() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST_F(PellexTest, TheCEngineHearsThatTheCameraRefusedToRecord) {
+    service_->script().failWith(sim::Op::StartRecording, android::INVALID_OPERATION);
+    pellex_test::FakeJni jni;
+    android::sp<android::Surface> surface =
+        new android::Surface(new android::BnGraphicBufferProducer(), true);
+    jni.setNativeObject(surface.get());
+    CEngineCall call{};
+    call.camera = 1;
+    call.width = 640;
+    call.height = 480;
+    call.fps = 15;
+    call.env = jni.env();
+    call.surface = jni.surface();
+    call.whileRecording = &waitForAStatusReport;
+    call.memoryFrameId = &memoryFrameId;
+
+    CEngineReport report;
+    ASSERT_EQ(0, cEngineRunCall(&call, &report));
+    EXPECT_EQ(0, report.statusResult);
+    EXPECT_EQ(1, report.statusReports);
+    EXPECT_EQ(PELLEX_STATUS_RECORDING_REFUSED, report.lastStatus);
+    EXPECT_EQ(android::INVALID_OPERATION, report.lastDetail);
+}
 
 TEST(CEngineLayoutTest, CAndCppSeeTheSameSizesAndOffsets) {
     const CEngineLayout c = cEngineLayout();

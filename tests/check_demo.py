@@ -37,8 +37,9 @@ import sys
 import tempfile
 
 LIBRARY_NAMES = ("cameraOpen", "registerCallbacks", "cameraRelease", "global_pellex_cb")
-ENGINE_CALLS = ("registerCallbacks", "cameraOpen(1)", "setNearEndSurface(env, surface)",
-                "setPreviewDisplayOrientation(0)", "setCameraParameter(PARAMETER_SIZE, 640, 480)",
+ENGINE_CALLS = ("registerCallbacks", "registerCameraStatusCallback", "cameraOpen(1)",
+                "setNearEndSurface(env, surface)", "setPreviewDisplayOrientation(0)",
+                "setCameraParameter(PARAMETER_SIZE, 640, 480)",
                 "setCameraParameter(PARAMETER_FPS, 30, 0)", "startCameraPreview",
                 "startCameraRecording", "isZoomSupported", "getMaxZoom", "setZoom(15)",
                 "stopCameraRecording", "stopCameraPreview", "cameraRelease")

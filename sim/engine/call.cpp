@@ -157,7 +157,12 @@ private:
             return mLib.registerCallbacks(nullptr, nullptr, &Engine::onFrame,
                                           &Engine::onFrameHandle, &Engine::onEvent);
         });
-        return expectZero("registerCallbacks", result);
+        if (!expectZero("registerCallbacks", result)) return false;
+        // The engine hears what becomes of the camera: each report is printed as it comes.
+        const int32_t reports = invoke("registerCameraStatusCallback", [&] {
+            return mLib.registerCameraStatusCallback(&Engine::onStatus);
+        });
+        return expectZero("registerCameraStatusCallback", reports);
     }
 
     bool open() {

@@ -3,8 +3,11 @@
 #include "engine.h"
 
 #include <camera/CameraParameters.h>
+#include <system/camera.h>
 
 #include "clock.h"
+#include "console.h"
+#include "log_sink.h"
 #include "sim/frames.h"
 #include "sim/thread_names.h"
 #include "threads.h"
@@ -88,6 +91,26 @@ void Engine::eventArrived(CameraEvent* event) {
     mEvents.push_back(record);
 }
 
+void Engine::onStatus(int32_t status, int32_t detail) { engine().statusArrived(status, detail); }
+
+void Engine::statusArrived(int32_t status, int32_t detail) {
+    const int64_t at = nowNs();
+    threadBook().noteSelf(Role::Reporter);
+    const int tid = currentTid();
+    const std::string shown = std::string("== camera status ") + statusName(status) + ", detail " +
+                              std::to_string(detail) + ": " + statusMeaning(status, detail);
+    console().line(stampedLine(at, tid, shown));
+    timeline().add(TimelineEvent{false,
+                                 std::string("status ") + statusName(status),
+                                 "status",
+                                 at,
+                                 0,
+                                 tid,
+                                 {numberArg("status", status), numberArg("detail", detail)}});
+    sim::MutexLock lock(mLock);
+    mStatuses.push_back(StatusRecord{status, detail, tid, at});
+}
+
 int Engine::eventCount(int32_t type) const {
     sim::MutexLock lock(mLock);
     int count = 0;
@@ -105,6 +128,11 @@ std::vector<EventRecord> Engine::events() const {
     return mEvents;
 }
 
+std::vector<StatusRecord> Engine::statuses() const {
+    sim::MutexLock lock(mLock);
+    return mStatuses;
+}
+
 Engine& engine() {
     static Engine* const instance = new Engine();
     return *instance;
@@ -120,6 +148,39 @@ const char* eventTypeName(int32_t type) {
             return "CAMERA_EVENT_WAIT_BUFFER_CONSUMPTION";
         default:
             return "unknown event";
+    }
+}
+
+const char* statusName(int32_t status) {
+    switch (status) {
+        case PELLEX_STATUS_RECORDING_REFUSED:
+            return "RECORDING_REFUSED";
+        case PELLEX_STATUS_CAMERA_LOST:
+            return "CAMERA_LOST";
+        case PELLEX_STATUS_FRAMES_STALLED:
+            return "FRAMES_STALLED";
+        case PELLEX_STATUS_FRAMES_RESUMED:
+            return "FRAMES_RESUMED";
+        default:
+            return "unknown status";
+    }
+}
+
+std::string statusMeaning(int32_t status, int32_t detail) {
+    switch (status) {
+        case PELLEX_STATUS_RECORDING_REFUSED:
+            return "the camera refused to record (startRecording answered " +
+                   std::to_string(detail) + ")";
+        case PELLEX_STATUS_CAMERA_LOST:
+            if (detail == CAMERA_ERROR_RELEASED) return "another client took the camera";
+            if (detail == CAMERA_ERROR_SERVER_DIED) return "the camera service died";
+            return "the camera reported error " + std::to_string(detail);
+        case PELLEX_STATUS_FRAMES_STALLED:
+            return "no frame for " + std::to_string(detail) + " ms";
+        case PELLEX_STATUS_FRAMES_RESUMED:
+            return "frames come again";
+        default:
+            return "not a status this engine knows";
     }
 }
 

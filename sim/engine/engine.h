@@ -1,8 +1,8 @@
-// The engine's side of the call: the three callbacks it registers with the
-// library and what they saw. The frame callbacks run on the camera's delivery
-// threads, one at a time under the library's frame gate; the event callback
-// runs on the library's worker. The call script reads the records from the
-// engine's thread. The callbacks are plain functions, so the state is
+// The engine's side of the call: the callbacks it registers with the library
+// and what they saw. The frame callbacks run on the camera's delivery threads,
+// one at a time under the library's frame gate; the event callback runs on the
+// library's worker; the status callback on the library's reporting thread. The call script reads
+// the records from the engine's thread. The callbacks are plain functions, so the state is
 // process-wide.
 #pragma once
 #include <atomic>
@@ -32,6 +32,13 @@ struct EventRecord {
     int64_t leftNs;
 };
 
+struct StatusRecord {
+    int32_t status;  // PELLEX_STATUS_*
+    int32_t detail;
+    int tid;
+    int64_t atNs;
+};
+
 // How the engine answers the preview configuration event.
 struct EngineAnswer {
     int32_t rotationOffset;  // stored through the event's rotationOffset
@@ -43,6 +50,8 @@ public:
                         const android::sp<android::IMemory>& data, void* reserved);
     static void onFrameHandle(nsecs_t timestamp, native_handle_t* handle);
     static void onEvent(CameraEvent* event);
+    // Prints the report with its time as it comes, and keeps it.
+    static void onStatus(int32_t status, int32_t detail);
 
     // Set before the callbacks are registered.
     void setAnswer(EngineAnswer answer) { mRotationOffset.store(answer.rotationOffset); }
@@ -52,15 +61,18 @@ public:
     int eventCount(int32_t type) const SIM_EXCLUDES(mLock);
     std::vector<FrameRecord> frames() const SIM_EXCLUDES(mLock);
     std::vector<EventRecord> events() const SIM_EXCLUDES(mLock);
+    std::vector<StatusRecord> statuses() const SIM_EXCLUDES(mLock);
 
 private:
     void frameArrived(uint64_t id, bool handle, nsecs_t timestamp, const void* bytes, size_t size)
         SIM_EXCLUDES(mLock);
     void eventArrived(CameraEvent* event) SIM_EXCLUDES(mLock);
+    void statusArrived(int32_t status, int32_t detail) SIM_EXCLUDES(mLock);
 
     mutable sim::Mutex mLock;  // guards the records
     std::vector<FrameRecord> mFrames SIM_GUARDED_BY(mLock);
     std::vector<EventRecord> mEvents SIM_GUARDED_BY(mLock);
+    std::vector<StatusRecord> mStatuses SIM_GUARDED_BY(mLock);
 
     // Atomic: the callbacks write them, the engine's thread reads them any time.
     std::atomic<int32_t> mRotationOffset{0};
@@ -74,5 +86,9 @@ private:
 Engine& engine();
 
 const char* eventTypeName(int32_t type);
+// "CAMERA_LOST" for PELLEX_STATUS_CAMERA_LOST, and so on.
+const char* statusName(int32_t status);
+// What a report says, in words: "another client took the camera", ...
+std::string statusMeaning(int32_t status, int32_t detail);
 
 }  // namespace demo

@@ -56,6 +56,8 @@ bool loadLibrary(const std::string& path, PellexLibrary* library, std::string* e
     PELLEX_RESOLVE(startSmoothZoom, functions);
     PELLEX_RESOLVE(stopSmoothZoom, functions);
     PELLEX_RESOLVE(registerCameraCallbacks, functions);
+    PELLEX_RESOLVE(registerCameraStatusCallback, functions);
+    PELLEX_RESOLVE(setCameraStallLimit, functions);
     PELLEX_RESOLVE(cameraId, globals);
     PELLEX_RESOLVE(facing, globals);
     PELLEX_RESOLVE(fps, globals);

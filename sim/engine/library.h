@@ -31,6 +31,8 @@ struct PellexLibrary {
     decltype(&::startSmoothZoom) startSmoothZoom = nullptr;
     decltype(&::stopSmoothZoom) stopSmoothZoom = nullptr;
     decltype(&::registerCameraCallbacks) registerCameraCallbacks = nullptr;
+    decltype(&::registerCameraStatusCallback) registerCameraStatusCallback = nullptr;
+    decltype(&::setCameraStallLimit) setCameraStallLimit = nullptr;
 
     // Exported state the engine reads after a call.
     std::atomic<int32_t>* cameraId = nullptr;

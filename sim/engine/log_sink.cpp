@@ -35,8 +35,7 @@ bool isFrameLine(const char* text) {
 
 std::string shownLine(int64_t atNs, const std::string& thread, const char* text) {
     char stamp[32];
-    std::snprintf(stamp, sizeof(stamp), "%9.3f",
-                  static_cast<double>(atNs - gSettings.startNs) / 1e9);
+    std::snprintf(stamp, sizeof(stamp), "%9.3f", secondsIntoCall(atNs));
     char label[16];
     std::snprintf(label, sizeof(label), "%-9s", thread.c_str());
     return std::string(stamp) + "  " + label + " " + text;
@@ -47,8 +46,11 @@ void onLogLine(const __android_logger_data* /*data*/, const char* text) {
     const int64_t at = nowNs();
     const int tid = currentTid();
     gLines.fetch_add(1, std::memory_order_relaxed);
-    // The worker is the thread that writes the worker loop's lines.
-    threadBook().noteSelf(startsWith(text, "cameraHandleLoop") ? Role::Worker : Role::Other);
+    // The worker is the thread that writes the worker loop's lines; the reporting
+    // thread writes a line before each status report.
+    threadBook().noteSelf(startsWith(text, "cameraHandleLoop")       ? Role::Worker
+                          : startsWith(text, "pellex::cameraStatus") ? Role::Reporter
+                                                                     : Role::Other);
     if (startsWith(text, "Failure in [")) gTimedOutWaits.fetch_add(1, std::memory_order_relaxed);
 
     timeline().add(TimelineEvent{false, text, "log", at, 0, tid, {}});
@@ -67,6 +69,12 @@ void onLogLine(const __android_logger_data* /*data*/, const char* text) {
 void dropLine(const __android_logger_data* /*data*/, const char* /*text*/) {}
 
 }  // namespace
+
+std::string stampedLine(int64_t atNs, int tid, const std::string& text) {
+    return shownLine(atNs, threadBook().labelOf(tid), text.c_str());
+}
+
+double secondsIntoCall(int64_t atNs) { return static_cast<double>(atNs - gSettings.startNs) / 1e9; }
 
 void installLogSink(const LogSinkSettings& settings) {
     gSettings = settings;

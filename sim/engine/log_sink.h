@@ -6,6 +6,7 @@
 // that ran out is counted, so the call can fail on it. Lines come on any thread.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace demo {
 
@@ -23,6 +24,12 @@ void removeLogSink();
 
 // Lines seen, per-frame lines not printed, and failure lines of a five-second
 // wait ("Failure in [int sem_timedwait(sem_t *):154] result = -1").
+// A line as the log's lines are shown: the time since the call began and the
+// thread's label before `text`.
+std::string stampedLine(int64_t atNs, int tid, const std::string& text);
+// Seconds from the start of the call to `atNs`.
+double secondsIntoCall(int64_t atNs);
+
 int64_t logLines();
 int64_t hiddenFrameLines();
 int64_t timedOutWaits();

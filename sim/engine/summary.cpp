@@ -145,6 +145,20 @@ void printEvents() {
                engine().eventCount(CAMERA_EVENT_CLEANUP_ENCODER)));
 }
 
+void printStatuses() {
+    const std::vector<StatusRecord> statuses = engine().statuses();
+    if (statuses.empty()) {
+        out("status      none reported");
+        return;
+    }
+    for (const StatusRecord& record : statuses) {
+        out(format("%s%.3f s  %s (detail %d): %s",
+                   &record == &statuses.front() ? "status      " : "            ",
+                   secondsIntoCall(record.atNs), statusName(record.status), record.detail,
+                   statusMeaning(record.status, record.detail).c_str()));
+    }
+}
+
 void printFrames(const Options& options, const CallReport& report, const FrameAccount& frames) {
     if (report.recordStartNs == 0) return;
     const double seconds = static_cast<double>(report.recordEndNs - report.recordStartNs) / 1e9;
@@ -268,7 +282,10 @@ void printSummary(const Options& options, const PellexLibrary& library, const Ca
     if (report.opened) printDevice(options, report);
     printRefusals(report);
     printFault(options, report, frames);
-    if (report.opened) printEvents();
+    if (report.opened) {
+        printEvents();
+        printStatuses();
+    }
     printFrames(options, report, frames);
     printCalls(report);
     if (hiddenFrameLines() > 0) {

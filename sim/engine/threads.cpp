@@ -16,6 +16,8 @@ ThreadInfo describe(int tid, Role role, const std::string& name, int deliveryInd
             return ThreadInfo{tid, role, "engine", "engine", 0};
         case Role::Worker:
             return ThreadInfo{tid, role, "worker", "worker " + name, 1};
+        case Role::Reporter:
+            return ThreadInfo{tid, role, "status", "status " + name, 2};
         case Role::Delivery: {
             const std::string shown =
                 name.empty() ? "frames-" + std::to_string(deliveryIndex) : name;
@@ -40,8 +42,9 @@ void ThreadBook::noteSelf(Role role, const std::string& name) {
         return;
     }
     const int index = role == Role::Delivery ? ++mDeliveryCount : 0;
-    // The worker's track carries the name the library gave its thread.
-    const std::string shown = role == Role::Worker ? sim::threadName() : name;
+    // The library's threads' tracks carry the names the library gave them.
+    const std::string shown =
+        role == Role::Worker || role == Role::Reporter ? sim::threadName() : name;
     mThreads[tid] = describe(tid, role, shown, index);
 }
 

@@ -1,5 +1,6 @@
 // Who is who among the threads of a call: the engine's thread, the library's
-// worker (the thread that sends events and writes "cameraHandleLoop::" lines) and
+// worker (the thread that sends events and writes "cameraHandleLoop::" lines), its
+// reporting thread (the one the status callback runs on) and
 // the camera's delivery threads, by kernel thread id; and the simulator's own
 // thread numbers, so journal entries can be put on the same tracks. Any thread
 // notes itself; the summary and the trace read the book afterwards.
@@ -12,14 +13,14 @@
 
 namespace demo {
 
-enum class Role { Engine, Worker, Delivery, Other };
+enum class Role { Engine, Worker, Reporter, Delivery, Other };
 
 struct ThreadInfo {
     int tid;
     Role role;
-    std::string label;  // short: "engine", "worker", "frames-1", "thread 1234"
+    std::string label;  // short: "engine", "worker", "status", "frames-1", "thread 1234"
     std::string track;  // trace track: "engine", "worker cameraHandleLoo", "delivery frames-1"
-    int order;          // track order: engine, worker, delivery threads, others
+    int order;          // track order: engine, worker, reporting, delivery threads, others
 };
 
 class ThreadBook {

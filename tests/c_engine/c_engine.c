@@ -21,6 +21,9 @@ static atomic_int gEventCount;
 static _Atomic int32_t gEventTypes[MAX_EVENTS];
 static _Atomic int32_t gConfigure[4]; /* width, height, fps, facing */
 static atomic_int gConfigureHadParameters;
+static atomic_int gStatusReports;
+static _Atomic int32_t gLastStatus;
+static _Atomic int32_t gLastDetail;
 
 /* The simulated camera's handles carry the frame id as two integers. */
 static uint64_t handleFrameId(const native_handle_t* handle) {
@@ -69,6 +72,16 @@ static void onEvent(CameraEvent* event) {
         *event->rotationOffset = call->rotationOffset;
 }
 
+/* Reporting thread. The engine only notes the report here; its own thread acts
+ * on it (a lost camera is released all the same at the end of the call). */
+static void onStatus(int32_t status, int32_t detail) {
+    atomic_store(&gLastStatus, status);
+    atomic_store(&gLastDetail, detail);
+    atomic_fetch_add(&gStatusReports, 1);
+}
+
+int cEngineStatusReports(void) { return atomic_load(&gStatusReports); }
+
 static void clearRecords(void) {
     atomic_store(&gHandleFrames, 0);
     atomic_store(&gMemoryFrames, 0);
@@ -76,6 +89,9 @@ static void clearRecords(void) {
     atomic_store(&gFrameIdSum, 0);
     atomic_store(&gEventCount, 0);
     atomic_store(&gConfigureHadParameters, 0);
+    atomic_store(&gStatusReports, 0);
+    atomic_store(&gLastStatus, 0);
+    atomic_store(&gLastDetail, 0);
 }
 
 static void takeRecords(CEngineReport* report) {
@@ -92,6 +108,9 @@ static void takeRecords(CEngineReport* report) {
     report->configureFps = atomic_load(&gConfigure[2]);
     report->configureFacing = atomic_load(&gConfigure[3]);
     report->configureHadParameters = atomic_load(&gConfigureHadParameters);
+    report->statusReports = atomic_load(&gStatusReports);
+    report->lastStatus = atomic_load(&gLastStatus);
+    report->lastDetail = atomic_load(&gLastDetail);
 }
 
 int cEngineRunCall(const CEngineCall* call, CEngineReport* report) {
@@ -100,6 +119,7 @@ int cEngineRunCall(const CEngineCall* call, CEngineReport* report) {
     atomic_store(&gCall, call);
 
     report->registerResult = registerCallbacks(NULL, NULL, onFrame, onFrameHandle, onEvent);
+    report->statusResult = registerCameraStatusCallback(onStatus);
     report->openResult = cameraOpen(call->camera);
     if (report->openResult != 0) return -1;
     report->cameraIdAfterOpen = cameraId; /* an atomic load */
@@ -116,12 +136,13 @@ int cEngineRunCall(const CEngineCall* call, CEngineReport* report) {
     report->releaseResult = cameraRelease();
 
     takeRecords(report);
+    registerCameraStatusCallback(NULL);
     atomic_store(&gCall, NULL);
-    const int32_t results[] = {report->registerResult,    report->surfaceResult,
-                               report->orientationResult, report->sizeResult,
-                               report->fpsResult,         report->previewResult,
-                               report->recordResult,      report->stopRecordResult,
-                               report->stopPreviewResult, report->releaseResult};
+    const int32_t results[] = {
+        report->registerResult,    report->statusResult, report->surfaceResult,
+        report->orientationResult, report->sizeResult,   report->fpsResult,
+        report->previewResult,     report->recordResult, report->stopRecordResult,
+        report->stopPreviewResult, report->releaseResult};
     for (size_t i = 0; i < sizeof(results) / sizeof(results[0]); ++i) {
         if (results[i] != 0) return -1;
     }

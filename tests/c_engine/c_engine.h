@@ -1,7 +1,8 @@
 /* An engine written in C, as an integrator in C writes one against api/pellex.h:
  * the call it makes, what its callbacks saw, and the layout C gives the exported
  * types. The test harness (C++) calls it on its own thread; the callbacks run on
- * the library's worker (events) and on the camera's threads (frames). */
+ * the library's worker (events), on the camera's threads (frames) and on the
+ * library's reporting thread (status reports). */
 #pragma once
 
 /* First, so that every build checks the engine header stands alone in C. */
@@ -33,7 +34,7 @@ typedef struct CEngineCall {
 typedef struct CEngineReport {
     int32_t registerResult, openResult, surfaceResult, orientationResult;
     int32_t sizeResult, fpsResult, previewResult, recordResult;
-    int32_t stopRecordResult, stopPreviewResult, releaseResult;
+    int32_t stopRecordResult, stopPreviewResult, releaseResult, statusResult;
     int32_t cameraIdAfterOpen;  /* the exported global, read in C */
     int32_t offsetAfterPreview; /* previewRotationOffset after the preview start */
     int32_t configureWidth, configureHeight, configureFps, configureFacing;
@@ -43,10 +44,15 @@ typedef struct CEngineReport {
     int handleFrames, memoryFrames;
     int badFrames;       /* a null handle, a wrong version or a non-null reserved word */
     uint64_t frameIdSum; /* the ids the frames carried, added up */
+    int statusReports;   /* status reports, and the last one's status and detail */
+    int32_t lastStatus, lastDetail;
 } CEngineReport;
 
 /* Makes the whole call and fills `report`; 0 when every step went through. */
 int cEngineRunCall(const CEngineCall* call, CEngineReport* report);
+
+/* Status reports so far in the current call; any thread. */
+int cEngineStatusReports(void);
 
 /* Sizes and offsets of the exported types and globals as C sees them. */
 typedef struct CEngineLayout {
