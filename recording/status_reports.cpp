@@ -223,11 +223,12 @@ void statusRecordingStarted() {
     r.changed.notify_all();
 }
 
+// A camera already reported lost refuses everything: that is no news.
 void statusRecordingRefused(int32_t result) {
     Reporter& r = reporter();
     std::lock_guard<std::mutex> lock(r.lock);
     stopWatchLocked(r);
-    queueLocked(r, PELLEX_STATUS_RECORDING_REFUSED, result);
+    if (!r.lostReported) queueLocked(r, PELLEX_STATUS_RECORDING_REFUSED, result);
 }
 
 void statusRecordingStopped() {

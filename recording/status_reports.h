@@ -20,6 +20,7 @@ void statusConnectionEnded();
 // Worker: the camera records now; the stall watch starts.
 void statusRecordingStarted();
 // Worker: the camera refused to record; `result` is what startRecording answered.
+// Not reported once the camera was reported lost.
 void statusRecordingRefused(int32_t result);
 // Worker: a recording stop (also inside a preview stop or a release) ran.
 void statusRecordingStopped();

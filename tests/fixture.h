@@ -74,6 +74,14 @@ protected:
         return service_;
     }
 
+    // A new service for the same device under "media.camera", as the platform
+    // restarts a dead one; service_ is the new one.
+    android::sp<sim::SimCameraService> restartService() {
+        service_ = service_->restart();
+        installed_.push_back(service_);
+        return service_;
+    }
+
     // Takes the camera service away; service_ stays for inspection. The platform's
     // look-up would then wait about 4 s for it to come back: here it asks once.
     void noService() {

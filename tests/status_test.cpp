@@ -1,7 +1,9 @@
 // The engine's camera status reports against the simulated camera: a refused
-// recording, a lost camera, a stall and its resume, each once per occurrence,
-// on the reporting thread with no lock of the library held; none once a
-// release has begun; and nothing of it while reports are off.
+// recording, a lost camera (an eviction, the service's death mid-recording and
+// during a command), a stall and its resume, each once per occurrence, on the
+// reporting thread with no lock of the library held; the calls on a lost camera,
+// its release and the next open; none once a release has begun; and nothing of
+// it while reports are off.
 #include <system/camera.h>
 
 #include <atomic>
@@ -20,7 +22,7 @@ using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
 constexpr char kFailureLine[] = "Failure in [int sem_timedwait(sem_t *):154] result = -1";
 
-class StatusTest : public CallTest {
+class StatusReportTest : public CallTest {
 protected:
     void SetUp() override {
         CallTest::SetUp();
@@ -67,7 +69,7 @@ protected:
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 };
 
-TEST_F(StatusTest, ReportsOffLeaveNoThreadNoLineAndNoCall) {
+TEST_F(StatusReportTest, ReportsOffLeaveNoThreadNoLineAndNoCall) {
     const int baseline = pellex_test::baselineThreadCount();
     ASSERT_EQ(0, setCameraStallLimit(50));
     reportsOn();
@@ -85,7 +87,7 @@ TEST_F(StatusTest, ReportsOffLeaveNoThreadNoLineAndNoCall) {
     EXPECT_TRUE(pellex_test::threadCountSettlesAt(baseline + 1));
 }
 
-TEST_F(StatusTest, NeverRegisteredMeansNoReportingThread) {
+TEST_F(StatusReportTest, NeverRegisteredMeansNoReportingThread) {
     const int baseline = pellex_test::baselineThreadCount();
     ASSERT_NO_FATAL_FAILURE(openAndBeRefused());
     ASSERT_NO_FATAL_FAILURE(notifyClient(CAMERA_MSG_ERROR, CAMERA_ERROR_RELEASED));
@@ -100,7 +102,8 @@ struct Refusal {
     int32_t detail;
 };
 
-class RefusedRecordingTest : public StatusTest, public ::testing::WithParamInterface<Refusal> {};
+class RefusedRecordingTest : public StatusReportTest,
+                             public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedRecordingTest, IsReportedOnceWithWhatTheCameraAnswered) {
     reportsOn();
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                               android::UNKNOWN_ERROR, 0}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
-TEST_F(StatusTest, ACameraErrorIsOneLostCameraAndOtherMessagesAreOnlyLogged) {
+TEST_F(StatusReportTest, ACameraErrorIsOneLostCameraAndOtherMessagesAreOnlyLogged) {
     reportsOn();
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
     ASSERT_NO_FATAL_FAILURE(notifyClient(CAMERA_MSG_SHUTTER, CAMERA_ERROR_RELEASED));
@@ -142,7 +145,75 @@ TEST_F(StatusTest, ACameraErrorIsOneLostCameraAndOtherMessagesAreOnlyLogged) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(StatusTest, AStallIsReportedOnceAndItsResumeWhenFramesComeAgain) {
+TEST_F(StatusReportTest, AnEvictionMidRecordingIsOneLostCameraAndTheCallsAnswerAtOnce) {
+    ASSERT_EQ(0, setCameraStallLimit(100));
+    reportsOn();
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    camera()->startFrames({1, 200, sim::FrameKind::Handle, 0});
+    ASSERT_TRUE(sim::engine().waitForFrames(3, kWait));
+    ASSERT_TRUE(service_->evict(1));
+    ASSERT_TRUE(recorder().waitFor(PELLEX_STATUS_CAMERA_LOST, 1, kWait));
+    settle();  // no stall once the camera is gone
+    EXPECT_EQ((Pairs{{PELLEX_STATUS_CAMERA_LOST, CAMERA_ERROR_RELEASED}}), recorder().pairs());
+
+    // The client stays open; each call reaches the camera and returns what it answers.
+    EXPECT_EQ(STATE_OPEN, PellexClient::getInstance()->mState.load());
+    EXPECT_EQ(-1, getMaxZoom());  // an empty parameter text
+    EXPECT_EQ(0, isZoomSupported());
+    EXPECT_EQ(0, setZoom(3));
+    EXPECT_EQ(0, startCameraRecording());
+    EXPECT_EQ(0, stopCameraRecording());
+    EXPECT_EQ(0, stopCameraPreview());
+    EXPECT_EQ(0, cameraRelease());
+    EXPECT_TRUE(channelIsDown());
+    EXPECT_FALSE(logs().contains(kFailureLine));
+    settle();
+    EXPECT_EQ(1u, recorder().reports().size());  // the refused restart is not reported again
+}
+
+TEST_F(StatusReportTest, AServiceDeathMidRecordingIsOneLostCameraAndTheNextOpenFindsTheNewService) {
+    ASSERT_EQ(0, setCameraStallLimit(100));
+    reportsOn();
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    camera()->startFrames({1, 200, sim::FrameKind::Handle, 0});
+    ASSERT_TRUE(sim::engine().waitForFrames(3, kWait));
+    service_->die();
+    ASSERT_TRUE(recorder().waitFor(PELLEX_STATUS_CAMERA_LOST, 1, kWait));
+    settle();
+    EXPECT_EQ((Pairs{{PELLEX_STATUS_CAMERA_LOST, CAMERA_ERROR_SERVER_DIED}}), recorder().pairs());
+    EXPECT_EQ(-1, getMaxZoom());
+    EXPECT_EQ(0, startCameraPreview());
+    EXPECT_EQ(0, cameraRelease());
+    EXPECT_FALSE(logs().contains(kFailureLine));
+
+    // No service now: the open looks it up anew and finds none.
+    noService();
+    EXPECT_EQ(-2, cameraOpen(1));
+    // A service registered again: the next open finds it and works.
+    restartService();
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    EXPECT_EQ(0, cameraRelease());
+    EXPECT_EQ(1u, recorder().reports().size());
+}
+
+TEST_F(StatusReportTest, AServiceDeathDuringACommandEndsTheCommandAtOnce) {
+    reportsOn();
+    ASSERT_NO_FATAL_FAILURE(openCamera());
+    ASSERT_EQ(0, surface_.bind());
+    script().setDelay(sim::Op::GetParameters, 60000);  // the preview start reads them first
+    std::atomic<int> previewResult{-2};
+    std::thread preview([&] { previewResult = startCameraPreview(); });
+    ASSERT_TRUE(waitUntil([&] { return script().calls(sim::Op::GetParameters) > 0; }));
+    service_->die();
+    preview.join();
+    EXPECT_EQ(0, previewResult.load());
+    ASSERT_TRUE(recorder().waitFor(PELLEX_STATUS_CAMERA_LOST, 1, kWait));
+    EXPECT_EQ((Pairs{{PELLEX_STATUS_CAMERA_LOST, CAMERA_ERROR_SERVER_DIED}}), recorder().pairs());
+    EXPECT_EQ(0, cameraRelease());
+    EXPECT_FALSE(logs().contains(kFailureLine));
+}
+
+TEST_F(StatusReportTest, AStallIsReportedOnceAndItsResumeWhenFramesComeAgain) {
     ASSERT_EQ(0, setCameraStallLimit(100));
     reportsOn();
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
@@ -170,7 +241,7 @@ TEST_F(StatusTest, AStallIsReportedOnceAndItsResumeWhenFramesComeAgain) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(StatusTest, TheStallLimitRefusesNegativeValuesAndZeroTurnsStallsOff) {
+TEST_F(StatusReportTest, TheStallLimitRefusesNegativeValuesAndZeroTurnsStallsOff) {
     EXPECT_EQ(-1, setCameraStallLimit(-1));
     EXPECT_EQ(-1, setCameraStallLimit(INT32_MIN));
     EXPECT_EQ(0, setCameraStallLimit(0));
@@ -186,7 +257,7 @@ TEST_F(StatusTest, TheStallLimitRefusesNegativeValuesAndZeroTurnsStallsOff) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(StatusTest, NoStallOnceRecordingStopsOrBeforeTheSurfaceStartsIt) {
+TEST_F(StatusReportTest, NoStallOnceRecordingStopsOrBeforeTheSurfaceStartsIt) {
     ASSERT_EQ(0, setCameraStallLimit(100));
     reportsOn();
     ASSERT_NO_FATAL_FAILURE(openCamera());
@@ -202,7 +273,7 @@ TEST_F(StatusTest, NoStallOnceRecordingStopsOrBeforeTheSurfaceStartsIt) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(StatusTest, ReportsComeOnTheReportingThreadAndCallsFromThereGoThrough) {
+TEST_F(StatusReportTest, ReportsComeOnTheReportingThreadAndCallsFromThereGoThrough) {
     ASSERT_EQ(0, setCameraStallLimit(100));
     reportsOn();
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
@@ -226,7 +297,7 @@ TEST_F(StatusTest, ReportsComeOnTheReportingThreadAndCallsFromThereGoThrough) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(StatusTest, AReleaseFromInsideTheStatusCallbackTakesEverythingDown) {
+TEST_F(StatusReportTest, AReleaseFromInsideTheStatusCallbackTakesEverythingDown) {
     reportsOn();
     const int baseline = pellex_test::baselineThreadCount();
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
@@ -234,7 +305,7 @@ TEST_F(StatusTest, AReleaseFromInsideTheStatusCallbackTakesEverythingDown) {
     recorder().setHook([&](const pellex_test::StatusReport& report) {
         if (report.status == PELLEX_STATUS_CAMERA_LOST) released = cameraRelease();
     });
-    ASSERT_NO_FATAL_FAILURE(notifyClient(CAMERA_MSG_ERROR, CAMERA_ERROR_RELEASED));
+    ASSERT_TRUE(service_->evict(1));
     ASSERT_TRUE(waitUntil([&] { return released.load() != -2; }));
     EXPECT_EQ(0, released.load());
     EXPECT_FALSE(camera()->isConnected());
@@ -248,7 +319,7 @@ TEST_F(StatusTest, AReleaseFromInsideTheStatusCallbackTakesEverythingDown) {
     EXPECT_EQ(0, cameraRelease());
 }
 
-TEST_F(StatusTest, NoReportOnceAReleaseHasBegun) {
+TEST_F(StatusReportTest, NoReportOnceAReleaseHasBegun) {
     ASSERT_EQ(0, setCameraStallLimit(0));
     reportsOn();
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
@@ -268,7 +339,7 @@ TEST_F(StatusTest, NoReportOnceAReleaseHasBegun) {
     EXPECT_EQ(2u, logs().count("our notifyCallback"));
 }
 
-TEST_F(StatusTest, ACallbackChangedDuringADeliveryTakesEffectForTheNextReport) {
+TEST_F(StatusReportTest, ACallbackChangedDuringADeliveryTakesEffectForTheNextReport) {
     reportsOn();
     ASSERT_NO_FATAL_FAILURE(openCamera());
     ASSERT_EQ(0, surface_.bind());
