@@ -3,7 +3,8 @@
  * camera. Copy it to start an engine of your own in C; docs/writing-an-engine.md
  * gives the line that builds it against the host build.
  * Threads: main() is the engine's thread; onFrameHandle runs on the camera's
- * delivery thread, onEvent on the library's worker thread.
+ * delivery thread, onEvent on the library's worker thread, onStatus on the
+ * library's reporting thread.
  *
  * usage: minimal_engine_c [path/to/lib-pellex.so] */
 #define _POSIX_C_SOURCE 200809L
@@ -22,6 +23,7 @@ typedef struct Pellex {
     void* handle;
     int32_t (*registerCallbacks)(void*, void*, PellexFrameCallback, PellexFrameHandleCallback,
                                  PellexEventCallback);
+    int32_t (*registerCameraStatusCallback)(PellexStatusCallback);
     int16_t (*cameraOpen)(int32_t);
     int16_t (*setNearEndSurface)(JNIEnv*, jobject);
     int16_t (*setPreviewDisplayOrientation)(int32_t);
@@ -54,11 +56,12 @@ static int load(const char* path, Pellex* pellex) {
         fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
         return 0;
     }
-    return RESOLVE(pellex, registerCallbacks) && RESOLVE(pellex, cameraOpen) &&
-           RESOLVE(pellex, setNearEndSurface) && RESOLVE(pellex, setPreviewDisplayOrientation) &&
-           RESOLVE(pellex, setCameraParameter) && RESOLVE(pellex, startCameraPreview) &&
-           RESOLVE(pellex, startCameraRecording) && RESOLVE(pellex, stopCameraRecording) &&
-           RESOLVE(pellex, stopCameraPreview) && RESOLVE(pellex, cameraRelease);
+    return RESOLVE(pellex, registerCallbacks) && RESOLVE(pellex, registerCameraStatusCallback) &&
+           RESOLVE(pellex, cameraOpen) && RESOLVE(pellex, setNearEndSurface) &&
+           RESOLVE(pellex, setPreviewDisplayOrientation) && RESOLVE(pellex, setCameraParameter) &&
+           RESOLVE(pellex, startCameraPreview) && RESOLVE(pellex, startCameraRecording) &&
+           RESOLVE(pellex, stopCameraRecording) && RESOLVE(pellex, stopCameraPreview) &&
+           RESOLVE(pellex, cameraRelease);
 }
 
 /* Prints one call's result; 1 when it is 0. */
@@ -92,9 +95,41 @@ static void onEvent(CameraEvent* event) {
     *event->rotationOffset = 90; /* added to the display rotation */
 }
 
-static void sleepSeconds(int seconds) {
-    struct timespec left = {seconds, 0};
-    while (nanosleep(&left, &left) != 0) {
+/* Set by onStatus when the camera cannot give the call its picture any more. */
+static atomic_int gCameraGone; /* the reporting thread sets, main() reads */
+
+/* Reporting thread, which holds no lock of the library: any call is allowed here,
+ * cameraRelease included. This engine only notes what happened and lets its own
+ * thread act: a lost camera, or one that refuses to record, ends the recording at
+ * once, and the call then stops and releases as always (those calls answer at
+ * once on a camera that is gone). A stall only shows; frames may come back. */
+static void onStatus(int32_t status, int32_t detail) {
+    switch (status) {
+        case PELLEX_STATUS_CAMERA_LOST:
+            printf("status: the camera is gone (%d); the call goes on without video\n", detail);
+            atomic_store(&gCameraGone, 1);
+            break;
+        case PELLEX_STATUS_RECORDING_REFUSED:
+            printf("status: the camera refused to record (%d)\n", detail);
+            atomic_store(&gCameraGone, 1);
+            break;
+        case PELLEX_STATUS_FRAMES_STALLED:
+            printf("status: no frame for %d ms; the far end sees the last picture\n", detail);
+            break;
+        case PELLEX_STATUS_FRAMES_RESUMED:
+            printf("status: frames come again\n");
+            break;
+        default:
+            break;
+    }
+}
+
+/* Records for `seconds`, or less when the camera goes away meanwhile. */
+static void recordFor(int seconds) {
+    for (int step = 0; step < seconds * 50 && !atomic_load(&gCameraGone); ++step) {
+        struct timespec left = {0, 20 * 1000 * 1000};
+        while (nanosleep(&left, &left) != 0) {
+        }
     }
 }
 
@@ -102,6 +137,8 @@ static void sleepSeconds(int seconds) {
 static int call(const Pellex* pellex, PellexSimService* service, PellexSimSurface* nearEnd) {
     if (!succeeded("registerCallbacks",
                    pellex->registerCallbacks(NULL, NULL, NULL, &onFrameHandle, &onEvent)) ||
+        !succeeded("registerCameraStatusCallback",
+                   pellex->registerCameraStatusCallback(&onStatus)) ||
         !succeeded("cameraOpen(1)", pellex->cameraOpen(1)) ||
         !succeeded("setNearEndSurface",
                    pellex->setNearEndSurface(pellexSimSurfaceEnv(nearEnd),
@@ -119,7 +156,7 @@ static int call(const Pellex* pellex, PellexSimService* service, PellexSimSurfac
         return 0;
     }
     const int recorded = succeeded("startCameraRecording", pellex->startCameraRecording());
-    if (recorded) sleepSeconds(1);
+    if (recorded) recordFor(1);
     const int stopped = succeeded("stopCameraRecording", pellex->stopCameraRecording());
     pellexSimStopFrames(service);
     const int previewStopped = succeeded("stopCameraPreview", pellex->stopCameraPreview());

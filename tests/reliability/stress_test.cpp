@@ -1,7 +1,9 @@
 // Stress: engine threads make random exported calls while the camera's frame threads deliver
 // frames and recording starts and stops, in legal orders, or with open and release racing every
-// other call on two threads of their own; invariants are checked at the end. Entered by the
-// engine and connection threads, the camera's frame threads and the library's worker.
+// other call on two threads of their own while another client takes the camera and the camera
+// service dies now and then; invariants are checked at the end. Entered by the engine,
+// connection and fault threads, the camera's frame threads, the library's worker and its
+// reporting thread.
 #include <cinttypes>
 #include <condition_variable>
 #include <mutex>
@@ -11,9 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include <standin/service_wait.h>
+#include <system/camera.h>
+
 #include "call_helpers.h"
 #include "reliability/reliability.h"
 #include "sim/fake_engine.h"
+#include "status_recorder.h"
 
 #ifndef PELLEX_STRESS_SECONDS
 #define PELLEX_STRESS_SECONDS 8
@@ -73,11 +79,13 @@ Clock::duration boundOf(Call call, bool racing) {
 // What a call that an open or a release overtook may return besides its
 // result while open: what it returns while the camera is not open (setZoom:
 // the state itself), and for an open, that another open or a release is under way.
+// While the camera service dies now and then, an open may also find no service
+// (-2) or connect to one that has just died (-1).
 template <typename Result>
-bool notOpenResult(Call call, Result result) {
+bool notOpenResult(Call call, Result result, bool serviceDies) {
     switch (call) {
         case kOpen:
-            return result == PELLEX_OPEN_BUSY;
+            return result == PELLEX_OPEN_BUSY || (serviceDies && (result == -1 || result == -2));
         case kIsZoomSupported:
             return result == 0;
         case kSetZoom:
@@ -202,15 +210,26 @@ struct EngineChecks {
 
 EngineChecks gChecks;
 
+// A camera taken away from the library (evicted, or its service died) rather
+// than disconnected by it.
+bool cameraWasTakenAway(const sim::SimCamera& camera) {
+    const sim::SimCamera::Ending ending = camera.ending();
+    return ending == sim::SimCamera::Ending::Evicted ||
+           ending == sim::SimCamera::Ending::ServiceDied;
+}
+
 // A frame in an engine callback: no recording stop may be shutting deliveries
-// out, and the camera must still be connected to take the frame back.
+// out, and the camera must still be connected to take the frame back, unless it
+// was taken away meanwhile, which the library cannot know beforehand.
 class FrameInCallback {
 public:
     FrameInCallback() {
         gChecks.inCallback.fetch_add(1);
         if (stopping.load() == 1) gChecks.whileStopping.fetch_add(1);
         android::sp<sim::SimCamera> camera = gChecks.currentCamera();
-        if (camera == nullptr || !camera->isConnected()) gChecks.afterDisconnect.fetch_add(1);
+        if (camera == nullptr || (!camera->isConnected() && !cameraWasTakenAway(*camera))) {
+            gChecks.afterDisconnect.fetch_add(1);
+        }
     }
     ~FrameInCallback() { gChecks.inCallback.fetch_sub(1); }
     FrameInCallback(const FrameInCallback&) = delete;
@@ -246,6 +265,19 @@ int32_t registerStressEngine() {
     return registerCallbacks(nullptr, nullptr, &onFrame, &onFrameHandle, &onEvent);
 }
 
+// The status reports of a racing run, on the library's reporting thread: a lost
+// camera's detail must name what happened to it.
+std::atomic<uint64_t> gLostReports{0};
+std::atomic<uint64_t> gWrongReports{0};
+
+void onStatus(int32_t status, int32_t detail) {
+    if (status != PELLEX_STATUS_CAMERA_LOST) return;
+    gLostReports.fetch_add(1);
+    if (detail != CAMERA_ERROR_RELEASED && detail != CAMERA_ERROR_SERVER_DIED) {
+        gWrongReports.fetch_add(1);
+    }
+}
+
 // --- The run ------------------------------------------------------------------------
 
 class StressTest : public ::testing::Test {
@@ -256,10 +288,21 @@ protected:
         sim::journal().setRecordFrames(false);
         sim::engine().reset();
         mService = sim::install(sim::defaultDevice());
+        mServices.push_back(mService);
     }
     void TearDown() override {
-        mService->shutdown();
+        for (const android::sp<sim::SimCameraService>& service : services()) service->shutdown();
         sim::uninstall();
+    }
+
+    // The service under "media.camera" now, and every one the run had.
+    android::sp<sim::SimCameraService> currentService() {
+        std::lock_guard<std::mutex> lock(mServicesLock);
+        return mService;
+    }
+    std::vector<android::sp<sim::SimCameraService>> services() {
+        std::lock_guard<std::mutex> lock(mServicesLock);
+        return mServices;
     }
 
     // Times one exported call and checks its result; `expected` null takes any.
@@ -270,7 +313,7 @@ protected:
         const Result result = function();
         mStats.record(kind, Clock::now() - start, mRacing);
         if (expected != nullptr && result != *expected &&
-            !(mRacing && notOpenResult(kind, result))) {
+            !(mRacing && notOpenResult(kind, result, mFaults))) {
             mStats.wrongResult(kind);
         }
         return result;
@@ -284,7 +327,7 @@ protected:
         const int16_t ok = 0;
         call<int16_t>(
             kOpen, [index] { return cameraOpen(index); }, &ok);
-        android::sp<sim::SimCamera> camera = mService->lastCamera();
+        android::sp<sim::SimCamera> camera = currentService()->lastCamera();
         gChecks.setCamera(camera);
         if (camera != nullptr) {
             camera->startFrames({PELLEX_STRESS_FRAME_THREADS,
@@ -418,7 +461,7 @@ protected:
     // those of the camera before it end. Connection threads, holding mThreadStarts.
     void followLastCamera() {
         std::lock_guard<std::mutex> lock(mFramesLock);
-        android::sp<sim::SimCamera> camera = mService->lastCamera();
+        android::sp<sim::SimCamera> camera = currentService()->lastCamera();
         if (camera == nullptr || camera == mFramesCamera) return;
         if (mFramesCamera != nullptr) mFramesCamera->stopFrames();
         gChecks.setCamera(camera);
@@ -491,8 +534,32 @@ protected:
         }
     }
 
-    // Runs the engine threads (and, while racing, the two connection threads)
-    // until `seconds` have passed, then releases and ends every frame thread.
+    // Another client takes the camera (two times in three), or the camera
+    // service dies and the platform starts a new one, every 50 to 200 ms.
+    void faultThread(Clock::time_point end) {
+        sim::setThreadName("faults");
+        std::mt19937 random(static_cast<uint32_t>(mSeed + 2000));
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 150));
+            if (random() % 3 != 0) {
+                if (currentService()->evict(static_cast<int32_t>(random() % 2))) {
+                    mEvictions.fetch_add(1);
+                }
+                continue;
+            }
+            android::sp<sim::SimCameraService> dying = currentService();
+            dying->die();
+            android::sp<sim::SimCameraService> next = dying->restart();
+            std::lock_guard<std::mutex> lock(mServicesLock);
+            mService = next;
+            mServices.push_back(next);
+            mDeaths.fetch_add(1);
+        }
+    }
+
+    // Runs the engine threads (and, while racing, the two connection threads
+    // and the fault thread) until `seconds` have passed, then releases and ends
+    // every frame thread.
     void run(int seconds, int engineThreads, reliability::Watchdog* watchdog) {
         pellex_test::NearSurface surface;
         open(1, surface);
@@ -508,11 +575,16 @@ protected:
         for (int i = 0; mRacing && i < 2; ++i) {
             threads.emplace_back([this, i, end] { connectionThread(i, end); });
         }
+        if (mFaults) threads.emplace_back([this, end] { faultThread(end); });
         for (std::thread& thread : threads) thread.join();
         watchdog->at("final release");
         mRacing = false;
         if (clientState() == STATE_OPEN) release(true);
-        for (const android::sp<sim::SimCamera>& camera : mService->cameras()) camera->stopFrames();
+        for (const android::sp<sim::SimCameraService>& service : services()) {
+            for (const android::sp<sim::SimCamera>& camera : service->cameras()) {
+                camera->stopFrames();
+            }
+        }
     }
 
     // The summary line: calls, frames and the slowest call.
@@ -529,7 +601,15 @@ protected:
             totals.handedBack, totals.freed, totals.lost(), totals.twice, totals.afterDisconnect,
             totals.skipped, mStats.longestMs(), kCallNames[mStats.slowest()], mReopens.load(),
             part == std::string("stress") ? "reopens" : "opens", gChecks.recordingStops.load());
-        reliability::publishSummary(part, line);
+        std::string text = line;
+        if (mFaults) {
+            char faults[128];
+            std::snprintf(faults, sizeof(faults),
+                          ", %d evictions, %d service deaths, %" PRIu64 " lost-camera reports",
+                          mEvictions.load(), mDeaths.load(), gLostReports.load());
+            text += faults;
+        }
+        reliability::publishSummary(part, text.c_str());
     }
 
     // What every run must keep.
@@ -568,6 +648,12 @@ protected:
     std::shared_mutex mThreadStarts;
     std::atomic<int> mFailedOpens{0};
     android::sp<sim::SimCamera> mFramesCamera;
+    // Set before the threads start: another client takes the camera and the service dies.
+    bool mFaults = false;
+    std::mutex mServicesLock;  // guards mService and mServices: the fault thread replaces mService
+    std::vector<android::sp<sim::SimCameraService>> mServices;
+    std::atomic<int> mEvictions{0};
+    std::atomic<int> mDeaths{0};
     const int mSeed = reliability::envInt("PELLEX_STRESS_SEED", 20240611);
 };
 
@@ -588,9 +674,12 @@ TEST_F(StressTest, EngineThreadsAndFramesKeepEveryInvariant) {
 }
 
 // Open and release on two threads of their own race every other call while
-// frames flow, and some of the opens fail before their worker runs: no call
-// touches freed memory or waits out a bound, and each returns either its result
-// while open or its result while not open.
+// frames flow, some of the opens fail before their worker runs, and another
+// client takes the camera and the camera service dies and comes back: no call
+// touches freed memory or waits out a bound, each returns either its result
+// while open or its result while not open (or the camera's answer once it was
+// taken away), every frame the engine got went back, and each lost camera the
+// engine heard of was named.
 TEST_F(StressTest, OpenAndReleaseRacingEveryOtherCallKeepEveryInvariant) {
     const int seconds = reliability::envInt("PELLEX_STRESS_SECONDS", PELLEX_STRESS_SECONDS);
     const int engineThreads =
@@ -599,14 +688,23 @@ TEST_F(StressTest, OpenAndReleaseRacingEveryOtherCallKeepEveryInvariant) {
     reliability::CountingLog log;
 
     ASSERT_EQ(0, registerStressEngine());
+    ASSERT_EQ(0, registerCameraStatusCallback(&onStatus));
+    // A service dies and comes back at once; a look-up in between finds none at once.
+    android::standin::setServiceWait(1, std::chrono::milliseconds(0));
     mRacing = true;
+    mFaults = true;
     ASSERT_NO_FATAL_FAILURE(run(seconds, engineThreads, &watchdog));
+    ASSERT_EQ(0, registerCameraStatusCallback(nullptr));
 
     const reliability::FrameTotals totals =
-        reliability::frameTotals({mService}, static_cast<uint64_t>(sim::engine().frames()));
+        reliability::frameTotals(services(), static_cast<uint64_t>(sim::engine().frames()));
     publish("stress_racing", "stress racing", engineThreads, totals);
     expectInvariants(totals);
     EXPECT_GT(mFailedOpens.load(), 0) << "no open failed early";
+    EXPECT_GT(mEvictions.load(), 0);
+    EXPECT_GT(mDeaths.load(), 0);
+    EXPECT_GT(gLostReports.load(), 0u);
+    EXPECT_EQ(0u, gWrongReports.load()) << "a lost camera's report named no known cause";
 }
 
 }  // namespace
