@@ -4,6 +4,7 @@
 // service dies now and then; invariants are checked at the end. Entered by the engine,
 // connection and fault threads, the camera's frame threads, the library's worker and its
 // reporting thread.
+#include <algorithm>
 #include <cinttypes>
 #include <condition_variable>
 #include <mutex>
@@ -534,6 +535,17 @@ protected:
         }
     }
 
+    // Another client takes whichever camera is connected, trying for up to 50 ms.
+    bool evictSome(Clock::time_point end) {
+        const auto giveUp = std::min(end, Clock::now() + std::chrono::milliseconds(50));
+        while (Clock::now() < giveUp) {
+            const android::sp<sim::SimCameraService> service = currentService();
+            if (service->evict(0) || service->evict(1)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     // Another client takes the camera (two times in three), or the camera
     // service dies and the platform starts a new one, every 50 to 200 ms.
     void faultThread(Clock::time_point end) {
@@ -542,9 +554,7 @@ protected:
         while (Clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 150));
             if (random() % 3 != 0) {
-                if (currentService()->evict(static_cast<int32_t>(random() % 2))) {
-                    mEvictions.fetch_add(1);
-                }
+                if (evictSome(end)) mEvictions.fetch_add(1);
                 continue;
             }
             android::sp<sim::SimCameraService> dying = currentService();
@@ -704,6 +714,8 @@ TEST_F(StressTest, OpenAndReleaseRacingEveryOtherCallKeepEveryInvariant) {
     EXPECT_GT(mEvictions.load(), 0);
     EXPECT_GT(mDeaths.load(), 0);
     EXPECT_GT(gLostReports.load(), 0u);
+    // Each eviction and each death takes one connection's camera away at most.
+    EXPECT_LE(gLostReports.load(), static_cast<uint64_t>(mEvictions.load() + mDeaths.load()));
     EXPECT_EQ(0u, gWrongReports.load()) << "a lost camera's report named no known cause";
 }
 
