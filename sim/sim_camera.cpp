@@ -139,8 +139,10 @@ void SimCamera::end(Ending ending) {
         mRecording = false;
         droppedClient = std::move(mClient);
         droppedTarget = std::move(mPreviewTarget);
+        // Under the lock, so that no release sees the connection ended before the
+        // ledger knows how it ended (the ledger's lock comes after this one).
+        mLedger.disconnected(ending == Ending::Disconnect);
     }
-    mLedger.disconnected(ending == Ending::Disconnect);
     mStateChanged.notifyAll();
 }  // the references go after the lock
 
