@@ -406,7 +406,7 @@ def check_devices(args):
            "hal3's result line does not say the camera did not record:\n" + stdout)
 
     for fault, says in (("evict", "CAMERA_ERROR_RELEASED"),
-                        ("service-dies", "death recipients told: 0")):
+                        ("service-dies", "death recipients told: 1")):
         status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.6", "--fault", fault])
         expect(status == 4, "--fault %s exited with %d:\n%s\n%s" % (fault, status, stdout, stderr))
         block = summary_block(stdout, "fault")

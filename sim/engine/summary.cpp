@@ -109,8 +109,15 @@ std::string callList(const std::vector<std::string>& calls) {
     return list.empty() ? "none" : list;
 }
 
+bool engineHeardOfTheLoss() {
+    for (const StatusRecord& status : engine().statuses()) {
+        if (status.status == PELLEX_STATUS_CAMERA_LOST) return true;
+    }
+    return false;
+}
+
 // What took the camera away, what the camera did then, and what the library did:
-// it has no word for the engine, so its calls went on and returned 0.
+// its calls went on and returned 0, and a registered status callback heard of it.
 void printFault(const Options& options, const CallReport& report, const FrameAccount& frames) {
     if (!report.cameraTakenAway) return;
     const double at = static_cast<double>(report.faultAtNs) / 1e9;
@@ -134,7 +141,10 @@ void printFault(const Options& options, const CallReport& report, const FrameAcc
     out(format("            frames offered %llu before it, %llu after",
                static_cast<unsigned long long>(report.offeredAtFault),
                static_cast<unsigned long long>(after)));
-    out("            the library went on and told the engine nothing; its camera calls after it:");
+    out(engineHeardOfTheLoss() ? "            the library reported the camera lost and went on; "
+                                 "its camera calls after it:"
+                               : "            the library went on and told the engine nothing; its "
+                                 "camera calls after it:");
     out("            " + callList(report.callsAfterFault));
 }
 
