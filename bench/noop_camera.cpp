@@ -47,6 +47,9 @@ public:
     String8 getParameters() const override { return String8(); }
     status_t setParameters(const String8&) override { return android::OK; }
     status_t sendCommand(int32_t, int32_t, int32_t) override { return android::OK; }
+    status_t setVideoTarget(const sp<android::IGraphicBufferProducer>&) override {
+        return android::INVALID_OPERATION;
+    }
 };
 
 class NoopCameraService : public android::hardware::BnCameraService {

@@ -15,6 +15,8 @@ bool holdsSeparator(const char* text) { return strpbrk(text, "=;") != nullptr; }
 }  // namespace
 
 const char CameraParameters::KEY_PREVIEW_SIZE[] = "preview-size";
+const char CameraParameters::KEY_VIDEO_SIZE[] = "video-size";
+const char CameraParameters::KEY_PREVIEW_FRAME_RATE[] = "preview-frame-rate";
 const char CameraParameters::KEY_SUPPORTED_PREVIEW_SIZES[] = "preview-size-values";
 const char CameraParameters::KEY_PREVIEW_FPS_RANGE[] = "preview-fps-range";
 const char CameraParameters::KEY_SUPPORTED_PREVIEW_FPS_RANGE[] = "preview-fps-range-values";
@@ -91,6 +93,18 @@ int CameraParameters::getInt(const char* key) const {
 
 void CameraParameters::remove(const char* key) {
     if (key != nullptr) mMap.erase(key);
+}
+
+void CameraParameters::getVideoSize(int* width, int* height) const {
+    *width = *height = -1;
+    const char* text = get(KEY_VIDEO_SIZE);
+    if (text == nullptr) return;
+    char* end = nullptr;
+    const int w = static_cast<int>(strtol(text, &end, 10));
+    if (*end != 'x') return;
+    const int h = static_cast<int>(strtol(end + 1, &end, 10));
+    *width = w;
+    *height = h;
 }
 
 }  // namespace android

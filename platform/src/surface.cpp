@@ -1,11 +1,29 @@
 // The surface: a native window over a buffer producer, whose window counting
-// reaches the one RefBase count. Any thread; the live counter is atomic.
+// reaches the one RefBase count, and the producer with nothing behind it. Any
+// thread; the live counter is atomic.
 #include <gui/IGraphicBufferProducer.h>
 #include <gui/Surface.h>
 
 namespace android {
 
 IMPLEMENT_META_INTERFACE(GraphicBufferProducer, "android.gui.IGraphicBufferProducer")
+
+status_t BnGraphicBufferProducer::requestBuffer(int, sp<GraphicBuffer>*) { return NO_INIT; }
+status_t BnGraphicBufferProducer::setMaxDequeuedBufferCount(int) { return NO_INIT; }
+status_t BnGraphicBufferProducer::dequeueBuffer(int*, sp<Fence>*, uint32_t, uint32_t, PixelFormat,
+                                                uint32_t) {
+    return NO_INIT;
+}
+status_t BnGraphicBufferProducer::queueBuffer(int, const QueueBufferInput&, QueueBufferOutput*) {
+    return NO_INIT;
+}
+status_t BnGraphicBufferProducer::cancelBuffer(int, const sp<Fence>&) { return NO_INIT; }
+status_t BnGraphicBufferProducer::connect(const sp<IProducerListener>&, int, bool,
+                                          QueueBufferOutput*) {
+    return NO_INIT;
+}
+status_t BnGraphicBufferProducer::disconnect(int, DisconnectMode) { return NO_INIT; }
+status_t BnGraphicBufferProducer::setDequeueTimeout(nsecs_t) { return NO_INIT; }
 
 namespace {
 

@@ -31,8 +31,14 @@ public:
     // get gives null.
     int getInt(const char* key) const;
     void remove(const char* key);
+    // "video-size" as width and height: strtol of the text up to an 'x' and of
+    // what follows it; both -1 when the key is absent or has no 'x' right after
+    // the first number.
+    void getVideoSize(int* width, int* height) const;
 
     static const char KEY_PREVIEW_SIZE[];
+    static const char KEY_VIDEO_SIZE[];
+    static const char KEY_PREVIEW_FRAME_RATE[];
     static const char KEY_SUPPORTED_PREVIEW_SIZES[];
     static const char KEY_PREVIEW_FPS_RANGE[];
     static const char KEY_SUPPORTED_PREVIEW_FPS_RANGE[];

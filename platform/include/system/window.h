@@ -1,7 +1,12 @@
-/* Stand-in for the platform's native window. Its count is kept through its own
- * increment and decrement operations, so sp<ANativeWindow> works. Any thread. */
+/* Stand-in for the platform's native window and the buffers that pass through
+ * one. Each is counted through its own increment and decrement operations, so
+ * sp<ANativeWindow> and sp<ANativeWindowBuffer> work. Any thread. */
 #pragma once
 #include <stdint.h>
+
+#include <cutils/native_handle.h>
+
+typedef const native_handle_t* buffer_handle_t;
 
 typedef struct android_native_base_t {
     int magic;
@@ -31,3 +36,25 @@ struct ANativeWindow {
     struct android_native_base_t common;
     uint32_t flags;
 };
+
+/* One buffer of a window or a buffer queue: its geometry and the handle of its
+ * memory. */
+typedef struct ANativeWindowBuffer {
+#ifdef __cplusplus
+    ANativeWindowBuffer()
+        : common(), width(0), height(0), stride(0), format(0), usage(0), handle(nullptr) {}
+    void incStrong(const void* /*id*/) const {
+        common.incRef(const_cast<android_native_base_t*>(&common));
+    }
+    void decStrong(const void* /*id*/) const {
+        common.decRef(const_cast<android_native_base_t*>(&common));
+    }
+#endif
+    struct android_native_base_t common;
+    int width;
+    int height;
+    int stride;
+    int format;
+    int usage;
+    buffer_handle_t handle;
+} ANativeWindowBuffer_t;

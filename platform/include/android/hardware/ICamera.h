@@ -15,8 +15,12 @@ public:
     DECLARE_META_INTERFACE(Camera)
 
     enum {
+        // Frames as YUV data in memory frames, through dataCallbackTimestamp.
         VIDEO_BUFFER_MODE_DATA_CALLBACK_YUV = 0,
+        // Frames as metadata (a native handle), through dataCallbackTimestamp or
+        // recordingFrameHandleCallbackTimestamp.
         VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA = 1,
+        // Frames through the buffer queue whose producer setVideoTarget gave.
         VIDEO_BUFFER_MODE_BUFFER_QUEUE = 2,
     };
 
@@ -34,6 +38,9 @@ public:
     virtual String8 getParameters() const = 0;
     virtual status_t setParameters(const String8& params) = 0;
     virtual status_t sendCommand(int32_t cmd, int32_t arg1, int32_t arg2) = 0;
+    // The producer the camera fills in VIDEO_BUFFER_MODE_BUFFER_QUEUE; set before
+    // startRecording.
+    virtual status_t setVideoTarget(const sp<IGraphicBufferProducer>& bufferProducer) = 0;
 };
 
 class BnCamera : public BnInterface<ICamera> {
