@@ -27,14 +27,19 @@ LOCAL_SRC_FILES := \
     preview/orientation.cpp \
     preview/surface.cpp \
     preview/settings.cpp \
+    preview/parameter_text.cpp \
     recording/events.cpp \
     recording/buffer_client.cpp \
     recording/recording.cpp \
-    recording/status_reports.cpp
+    recording/status_reports.cpp \
+    recording/video_consumer.cpp
 
+# The media hardware header the buffer-queue consumer reads includes the OpenMAX
+# headers, which the tree's global includes do not reach.
 LOCAL_C_INCLUDES := \
     $(LOCAL_PATH) \
-    $(JNI_H_INCLUDE)
+    $(JNI_H_INCLUDE) \
+    frameworks/native/include/media/openmax
 
 LOCAL_CFLAGS := -Wall -Wextra -Werror -Wthread-safety -fvisibility=hidden
 LOCAL_CPPFLAGS := -std=gnu++14 -fvisibility-inlines-hidden

@@ -11,6 +11,7 @@
 #include "connection/lifecycle.h"
 #include "core/channel.h"
 #include "core/worker.h"
+#include "preview/preview.h"
 #include "recording/buffer_client.h"
 
 std::mutex gOpenReleaseLock;
@@ -185,6 +186,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
                info.facing, info.orientation, id);
 
     setClientState(self, STATE_OPENING);
+    forgetCameraStyle();
     // The connect gets a reference of the worker's own, which stays valid
     // whatever becomes of the global while the service keeps the call.
     const android::sp<android::hardware::ICameraClient> bufferClient = new BufferClient();
@@ -196,6 +198,7 @@ bool openCommand(PellexClient* self, int32_t cameraIndex) {
                                android::hardware::ICameraService::USE_CALLING_UID, &self->mCamera);
     if (!status.isOk()) {
         PELLEX_LOG("cameraHandleLoop::connectLegacy failed. falling back to connect");
+        noteNewStyleCamera();
         service->connect(bufferClient, id, *clientPackageName,
                          android::hardware::ICameraService::USE_CALLING_UID,
                          android::hardware::ICameraService::USE_CALLING_PID, &self->mCamera);

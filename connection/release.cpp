@@ -14,8 +14,13 @@
 #include "recording/buffer_client.h"
 #include "recording/recording.h"
 #include "recording/status_reports.h"
+#include "recording/video_consumer.h"
 
 namespace {
+
+// How long a release waits for a stopped buffer-queue consumer to end: its
+// delivery in progress, if a shut-out wait ran out, finishes within it.
+constexpr std::chrono::seconds kConsumerJoinBound{5};
 
 // From here on no frame reaches the engine: a delivery in progress finishes,
 // its frame handed back while the camera is still connected, and later ones
@@ -68,6 +73,9 @@ int16_t cameraRelease() {
     shutFrameDeliveries();
     int32_t result = executeCommand(CMD_RELEASE, nullptr, nullptr, nullptr);
     pthread_join(cameraLoopThread, nullptr);
+    // The buffer-queue consumer the release stopped: its last delivery is over
+    // and its queue abandoned before the channel goes.
+    joinRetiredVideoConsumers(std::chrono::steady_clock::now() + kConsumerJoinBound);
     channelTakeDown();
     delete clientPackageName;
     clientPackageName = nullptr;

@@ -10,6 +10,13 @@
 void startPreviewInternal(PellexClient* self);
 // Chooses "preview-fps-range" from "preview-fps-range-values" and may change fps.
 void setCameraFPS(android::CameraParameters* parameters);
+// The text for the camera's setParameters: the flattened set, with
+// "preview-frame-rate" first on a new-style camera so that the range wins there.
+android::String8 parameterTextFor(const android::CameraParameters& parameters);
+// The connected camera is new-style (reached through connect, or refusing the
+// metadata mode as one does); forgotten at the next open.
+void noteNewStyleCamera();
+void forgetCameraStyle();
 // Picks the window transform for `rotation` and sends the display orientation
 // when a native window exists. Sets camera_ret to 0.
 void setPreviewOrientationInternal(int rotation);

@@ -90,7 +90,7 @@ void startPreviewInternal(PellexClient* self) {
         // After the engine's turn, so the hint is always on whatever it set.
         parameters.set(kRecordingHintKey, kTrue);
         chooseContinuousVideoFocus(&parameters);
-        text = parameters.flatten();
+        text = parameterTextFor(parameters);
         camera->setParameters(text);
     }
     applyDisplayOrientation();

@@ -42,7 +42,7 @@ bool setZoomCommand(PellexClient* self, int32_t zoom) {
     android::CameraParameters parameters = readParameters(camera);
     // Not held to "max-zoom": the camera is the judge, and its answer is not reported.
     parameters.set(kZoomKey, zoom);
-    camera->setParameters(parameters.flatten());
+    camera->setParameters(parameterTextFor(parameters));
     camera_ret.store(0, std::memory_order_release);
     PELLEX_LOG("cameraHandleLoop::setZoom value %d returned", zoom);
     return true;

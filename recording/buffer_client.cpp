@@ -1,7 +1,8 @@
 // BufferClient: each recording frame is passed to the engine's frame callback
 // and then handed back to the camera through the worker, one delivery at a
-// time under the frame gate; a frame the engine does not get goes back too.
-// Camera service delivery threads enter here; the worker frees handle frames.
+// time under the frame gate; a frame the engine does not get goes back too. The
+// buffer-queue consumer's frames follow the same rules. Camera service delivery
+// threads and the consumer's thread enter here; the worker frees handle frames.
 #include "recording/buffer_client.h"
 
 #include <chrono>
@@ -38,7 +39,7 @@ struct FrameHandBack {
 // that a release called from inside the engine's callback can settle it while
 // the camera is still connected.
 struct PendingHandBack {
-    FrameHandBack frame;
+    DeliveredFrame* frame;
     bool done;
 };
 
@@ -54,7 +55,7 @@ void freeFrame(const FrameHandBack& frame) {
 // Hands the frame back through the worker, which gives it to the camera of
 // its connection or frees it when that camera is gone; frees it here when no
 // worker takes it. `logged`: the engine saw the frame.
-void handBack(const FrameHandBack& frame, bool logged) {
+void handBackThroughWorker(const FrameHandBack& frame, bool logged) {
     if (!executeFrameHandBack(frame.cmd, frame.argument, frame.client, logged)) freeFrame(frame);
 }
 
@@ -79,12 +80,11 @@ void leaveInFlight() {
     }
 }
 
-// Inside the frame gate: `deliver` calls the engine, then the frame goes back
-// to the camera. False, with nothing done, when the frame is shut out after all.
-template <typename Deliver>
-bool deliverHoldingGate(FrameGate* gate, const FrameHandBack& frame, Deliver deliver) {
+// Inside the frame gate: the frame goes to the engine, then back to its
+// camera. False, with nothing done, when the frame is shut out after all.
+bool deliverHoldingGate(FrameGate* gate, DeliveredFrame* frame) {
     gDeliveriesInFlight.fetch_add(1, std::memory_order_seq_cst);
-    if (framesShutOut() || !forCurrentClient(frame.client)) {
+    if (framesShutOut() || !frame->fromCurrentSource()) {
         leaveInFlight();
         return false;
     }
@@ -93,44 +93,66 @@ bool deliverHoldingGate(FrameGate* gate, const FrameHandBack& frame, Deliver del
     FrameGate* held = gate->outermost();
     void* outer = held->kept();
     held->keep(&pending);
-    deliver();
+    frame->passToEngine();
     held->keep(outer);
-    if (!pending.done) handBack(frame, true);
+    if (!pending.done) frame->handBack(true);
     processingCameraFrameCount.fetch_sub(1, std::memory_order_relaxed);
     leaveInFlight();
     return true;
 }
 
-// Runs one delivery. Only frames for the current connection's client reach
-// the engine; every other frame goes back without a trace, after the gate is
-// given up, so that a stop waiting for the gate never waits for it. The
-// channel use outlives the gate, so the semaphores exist until both are done.
+// A memory or handle frame of the camera-client object: handed back through
+// the worker, with the release command of its kind. Only frames for the
+// current connection's client reach the engine.
 template <typename Deliver>
-void deliverFrame(const FrameHandBack& frame, Deliver deliver) {
-    if (!forCurrentClient(frame.client) || framesShutOut()) {
-        handBack(frame, false);
-        return;
-    }
-    ChannelUse use;
-    if (!use) {  // the channel is down: the frame arrived after a release
-        freeFrame(frame);
-        return;
-    }
-    {
-        FrameGate gate;
-        if (deliverHoldingGate(&gate, frame, deliver)) return;
-    }
-    handBack(frame, false);
+class ClientFrame final : public DeliveredFrame {
+public:
+    ClientFrame(const FrameHandBack& frame, Deliver deliver) : mFrame(frame), mDeliver(deliver) {}
+    bool fromCurrentSource() const override { return forCurrentClient(mFrame.client); }
+    void passToEngine() override { mDeliver(); }
+    void handBack(bool logged) override { handBackThroughWorker(mFrame, logged); }
+    void freeAfterRelease() override { freeFrame(mFrame); }
+
+private:
+    const FrameHandBack mFrame;
+    Deliver mDeliver;
+};
+
+template <typename Deliver>
+void deliverClientFrame(const FrameHandBack& frame, Deliver deliver) {
+    ClientFrame<Deliver> delivered(frame, deliver);
+    deliverUnderFrameGate(&delivered);
 }
 
 }  // namespace
+
+// Every frame that does not reach the engine goes back without a trace, after
+// the gate is given up, so that a stop waiting for the gate never waits for it.
+// The channel use outlives the gate, so the semaphores exist until both are done.
+bool deliverUnderFrameGate(DeliveredFrame* frame) {
+    if (!frame->fromCurrentSource() || framesShutOut()) {
+        frame->handBack(false);
+        return false;
+    }
+    ChannelUse use;
+    if (!use) {  // the channel is down: the frame arrived after a release
+        frame->freeAfterRelease();
+        return false;
+    }
+    {
+        FrameGate gate;
+        if (deliverHoldingGate(&gate, frame)) return true;
+    }
+    frame->handBack(false);
+    return false;
+}
 
 void settleOwnHandBack() {
     FrameGate* held = FrameGate::ofThisThread();
     auto* pending = static_cast<PendingHandBack*>(held != nullptr ? held->kept() : nullptr);
     if (pending == nullptr || pending->done) return;
     pending->done = true;
-    handBack(pending->frame, true);
+    pending->frame->handBack(true);
 }
 
 void freeHandleFrame(native_handle_t* handle) {
@@ -172,10 +194,10 @@ void BufferClient::dataCallbackTimestamp(nsecs_t timestamp, int32_t msgType,
                               this};
     PellexFrameCallback callback = global_pellex_cb.frameCallback.load(std::memory_order_acquire);
     if (callback == nullptr) {
-        handBack(frame, false);
+        handBackThroughWorker(frame, false);
         return;
     }
-    deliverFrame(frame, [&] { callback(timestamp, msgType, data, nullptr); });
+    deliverClientFrame(frame, [&] { callback(timestamp, msgType, data, nullptr); });
 }
 
 void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
@@ -185,8 +207,8 @@ void BufferClient::recordingFrameHandleCallbackTimestamp(nsecs_t timestamp,
     PellexFrameHandleCallback callback =
         global_pellex_cb.frameHandleCallback.load(std::memory_order_acquire);
     if (callback == nullptr) {
-        handBack(frame, false);
+        handBackThroughWorker(frame, false);
         return;
     }
-    deliverFrame(frame, [&] { callback(timestamp, handle); });
+    deliverClientFrame(frame, [&] { callback(timestamp, handle); });
 }

@@ -24,6 +24,30 @@ protected:
 // the release before it disconnects. Frames reaching any other object are dropped.
 extern std::atomic<const android::hardware::ICameraClient*> gCurrentClient;
 
+// A frame on its way to the engine and back: a camera-client frame, or a
+// buffer of the buffer-queue consumer.
+class DeliveredFrame {
+public:
+    // False for a frame of an earlier connection or an earlier queue.
+    virtual bool fromCurrentSource() const = 0;
+    // Calls the engine's callback.
+    virtual void passToEngine() = 0;
+    // Gives the frame back to the camera or its queue; `logged`: the engine saw it.
+    virtual void handBack(bool logged) = 0;
+    // Gives up a frame that arrived after a release: its camera is gone.
+    virtual void freeAfterRelease() = 0;
+
+protected:
+    virtual ~DeliveredFrame() = default;
+};
+
+// One delivery, under the frame gate. Every frame goes back exactly once: a
+// frame shut out (a recording stop or a release waits or runs) or of an earlier
+// source goes back without reaching the engine, after the gate is given up; one
+// that reached the engine goes back when the callback returns, or earlier by a
+// release from inside it. True when it reached the engine. Delivery threads.
+bool deliverUnderFrameGate(DeliveredFrame* frame);
+
 // Called by a release from inside a frame callback: hands that delivery's frame
 // back now, while the camera is still connected. Delivery thread only.
 void settleOwnHandBack();

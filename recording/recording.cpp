@@ -1,13 +1,62 @@
 // Recording start and stop, preview stop and the frame-release commands. The
-// exported functions run on engine threads; the bodies on the worker.
+// exported functions run on engine threads; the bodies on the worker. A camera
+// that takes no metadata records into a buffer queue (recording/video_consumer).
 #include "recording/recording.h"
+
+#include <chrono>
 
 #include "core/channel.h"
 #include "core/worker.h"
+#include "preview/preview.h"
 #include "recording/buffer_client.h"
 #include "recording/status_reports.h"
+#include "recording/video_consumer.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest the exported stops wait on their own: the frame gate and the
+// command, five seconds each for a recording stop, the command alone for a
+// preview stop. A retired consumer is joined within what is left of it.
+constexpr std::chrono::seconds kRecordingStopBound{10};
+constexpr std::chrono::seconds kPreviewStopBound{5};
+
+// The video size of the camera's parameters, as the preview applied them; the
+// engine's size when the camera gives none.
+void videoSizeOf(const android::sp<android::hardware::ICamera>& camera, int32_t* videoWidth,
+                 int32_t* videoHeight) {
+    android::CameraParameters parameters;
+    parameters.unflatten(camera->getParameters());
+    int w = -1;
+    int h = -1;
+    parameters.getVideoSize(&w, &h);
+    if (w <= 0 || h <= 0) {
+        w = width.load(std::memory_order_relaxed);
+        h = height.load(std::memory_order_relaxed);
+    }
+    *videoWidth = w;
+    *videoHeight = h;
+}
+
+// A camera that takes no metadata asks for the buffer-queue mode; OK when the
+// recording may start, into a queue of the library's when the camera took that
+// mode, else the code of the buffer-queue step that failed. A
+// new-style camera answers BAD_VALUE to the metadata mode; an old-style one that
+// cannot store metadata, INVALID_OPERATION, and then sends YUV memory frames.
+android::status_t startBufferQueueMode(const android::sp<android::hardware::ICamera>& camera,
+                                       android::status_t metadataMode) {
+    if (metadataMode == android::OK) return android::OK;
+    if (metadataMode == android::BAD_VALUE) noteNewStyleCamera();
+    android::status_t mode =
+        camera->setVideoBufferMode(android::hardware::ICamera::VIDEO_BUFFER_MODE_BUFFER_QUEUE);
+    PELLEX_LOG("cameraHandleLoop::startCameraRecording videoBufferQueue : %d", mode);
+    if (mode != android::OK) return android::OK;  // as before: the camera's own mode
+    int32_t videoWidth = 0;
+    int32_t videoHeight = 0;
+    videoSizeOf(camera, &videoWidth, &videoHeight);
+    return startVideoConsumer(camera, videoWidth, videoHeight);
+}
 
 // False when the client was no longer open to take the command.
 bool stopRecordingHoldingGate() {
@@ -31,6 +80,7 @@ int16_t startCameraRecording() {
 
 int16_t stopCameraRecording() {
     if (!clientIsOpen()) return -1;
+    const Clock::time_point start = Clock::now();
     ChannelUse use;       // keeps the frame gate alive while this stop holds it
     if (!use) return -1;  // a release on another thread took the channel down meanwhile
     bool stopped = false;
@@ -41,15 +91,18 @@ int16_t stopCameraRecording() {
         stopped = stopRecordingHoldingGate();
     }
     if (!stopped) return -1;
+    joinRetiredVideoConsumers(start + kRecordingStopBound);
     PELLEX_LOG("pellex::stopCameraRecording <");
     return 0;
 }
 
 int16_t stopCameraPreview() {
     if (!clientIsOpen()) return -1;
+    const Clock::time_point start = Clock::now();
     PELLEX_LOG("pellex::stopCameraPreview>");
     int32_t result = 0;
     if (!executeOpenCommand(CMD_STOP_PREVIEW, nullptr, &result)) return -1;
+    joinRetiredVideoConsumers(start + kPreviewStopBound);
     PELLEX_LOG("pellex::stopCameraPreview<");
     return 0;
 }
@@ -65,8 +118,13 @@ void startRecordingInternal(PellexClient* self) {
         android::status_t mode = camera->setVideoBufferMode(
             android::hardware::ICamera::VIDEO_BUFFER_MODE_DATA_CALLBACK_METADATA);
         PELLEX_LOG("cameraHandleLoop::startCameraRecording\tStoremetadatainbuffers : %d", mode);
-        android::status_t started = camera->startRecording();
-        PELLEX_LOG("cameraHandleLoop::startCameraRecording startRecording : %d", started);
+        // A video target that could not be set leaves the recording unstarted.
+        android::status_t started = startBufferQueueMode(camera, mode);
+        if (started == android::OK) {
+            started = camera->startRecording();
+            PELLEX_LOG("cameraHandleLoop::startCameraRecording startRecording : %d", started);
+            if (started != android::OK) retireVideoConsumer();
+        }
         int enabled = camera->recordingEnabled() ? 1 : 0;
         PELLEX_LOG("cameraHandleLoop::startCameraRecording recordingEnabled : %d", enabled);
         if (started == android::OK && enabled == 1) {
@@ -86,6 +144,8 @@ void recordingStopSequence(PellexClient* self) {
     waitForBufferConsumption();
     android::sp<android::hardware::ICamera> camera = cameraOf(self);
     if (camera != nullptr) camera->stopRecording();
+    // The consumer gives back what it holds and ends; the caller's thread joins it.
+    retireVideoConsumer();
     cleanUpEncoderNotification();
 }
 

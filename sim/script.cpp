@@ -44,6 +44,8 @@ const char* opName(Op op) {
             return "setParameters";
         case Op::SendCommand:
             return "sendCommand";
+        case Op::SetVideoTarget:
+            return "setVideoTarget";
         case Op::Count:
             break;
     }

@@ -40,6 +40,7 @@ enum class Op {
     GetParameters,
     SetParameters,
     SendCommand,
+    SetVideoTarget,
     Count
 };
 constexpr size_t kOpCount = static_cast<size_t>(Op::Count);

@@ -451,6 +451,14 @@ sp<android::IMemory> SimCamera::makeVideoMemory(uint64_t id) const {
     return makeMemoryFrame(id, static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2);
 }
 
+// An old-style camera takes no video target: its frames come through the client.
+status_t SimCamera::setVideoTarget(const sp<android::IGraphicBufferProducer>& bufferProducer) {
+    const bool connected =
+        begin(Op::SetVideoTarget, "camera.setVideoTarget(" + nameOf(bufferProducer.get()) + ")");
+    const status_t result = resultOf(Op::SetVideoTarget, connected);
+    return result == android::OK ? android::INVALID_OPERATION : result;
+}
+
 std::vector<std::string> SimCamera::refusals() const {
     MutexLock lock(mLock);
     return mRefusals;

@@ -63,6 +63,8 @@ public:
     android::String8 getParameters() const override;
     android::status_t setParameters(const android::String8& params) override;
     android::status_t sendCommand(int32_t cmd, int32_t arg1, int32_t arg2) override;
+    android::status_t setVideoTarget(
+        const android::sp<android::IGraphicBufferProducer>& bufferProducer) override;
 
     // State, for tests. Any thread.
     int32_t cameraId() const { return mCameraId; }

@@ -8,7 +8,9 @@ and the one module it declares must match the CMake build:
 - LOCAL_MODULE lib-pellex, LOCAL_MULTILIB 32, LOCAL_CLANG true;
 - LOCAL_SRC_FILES: exactly the library's sources (CMake's, and every .cpp under api/, core/,
   connection/, preview/ and recording/), each once;
-- LOCAL_C_INCLUDES: the project root, and $(JNI_H_INCLUDE) when a source includes jni.h;
+- LOCAL_C_INCLUDES: the project root, $(JNI_H_INCLUDE) when a source includes jni.h, and the
+  OpenMAX headers' directory when a source includes a media hardware header (they include
+  <OMX_Component.h>, which the tree's global includes do not reach);
 - LOCAL_CFLAGS and LOCAL_CPPFLAGS: every flag CMake compiles the library with (warnings,
   visibility, definitions; not those of the build type or the development toolchain), the
   clang-only warnings, and -std=gnu++14 in LOCAL_CPPFLAGS;
@@ -40,6 +42,8 @@ MODULE = "lib-pellex"
 LANGUAGE_LEVEL = "-std=gnu++14"
 # What the tree's build file defines JNI_H_INCLUDE as.
 JNI_INCLUDE = "libnativehelper/include/nativehelper"
+# Where the tree keeps the OpenMAX headers that its media hardware headers include.
+OPENMAX_INCLUDE = "frameworks/native/include/media/openmax"
 # Flags of the build type or of the development toolchain, which the platform sets itself.
 TOOLCHAIN_FLAG = re.compile(r"^(-O.*|-g.*|-DNDEBUG|-fPIC|-fpic|-fPIE|-fpie|-std=.*|-pthread|"
                             r"-f(no-)?sanitize.*|-fno-omit-frame-pointer|--target=.*|-march=.*|"
@@ -57,6 +61,7 @@ HEADER_LIBRARIES = (
     ("log/", "liblog"),
     ("android/log.h", "liblog"),
     ("cutils/", "libcutils"),
+    ("media/hardware/", None),
     ("system/", None),
     ("hardware/", None),
     ("jni.h", None),
@@ -274,6 +279,10 @@ def compare(root, module, cmake):
         problems.append("LOCAL_C_INCLUDES lacks the project root $(LOCAL_PATH)")
     if "jni.h" in headers and JNI_INCLUDE not in includes:
         problems.append("LOCAL_C_INCLUDES lacks $(JNI_H_INCLUDE), and the library includes jni.h")
+    if (any(h.startswith("media/hardware/") for h in headers) and
+            OPENMAX_INCLUDE not in includes):
+        problems.append("LOCAL_C_INCLUDES lacks %s, and the library includes a media hardware "
+                        "header" % OPENMAX_INCLUDE)
     for include in cmake.include_dirs:
         # Directories of the project besides the root and the stand-in platform.
         if (include != root and include.is_relative_to(root) and
@@ -359,6 +368,8 @@ BROKEN_COPIES = {
                                                      text), "lacks the linker option --version"),
     "a dropped JNI include": (lambda text: text.replace("    $(JNI_H_INCLUDE)", ""),
                               "lacks $(JNI_H_INCLUDE)"),
+    "a dropped OpenMAX include": (lambda text: text.replace("    " + OPENMAX_INCLUDE, ""),
+                                  "lacks " + OPENMAX_INCLUDE),
     "a dropped library": (drop_word("libcutils"), "lacks libcutils"),
     "an extra library": (lambda text: text.replace("    libgui \\\n",
                                                    "    libgui \\\n    libui \\\n"),

@@ -436,6 +436,7 @@ Step stepReaching(sim::Op op) {
         case sim::Op::StartRecording:
         case sim::Op::RecordingEnabled:
         case sim::Op::SetVideoBufferMode:
+        case sim::Op::SetVideoTarget:
             return Step::Record;
         case sim::Op::ReleaseRecordingFrame:
         case sim::Op::ReleaseRecordingFrameHandle:
