@@ -11,9 +11,11 @@ constexpr const char* kMailbox = "baseline2_mailbox";
 constexpr const char* kMailboxGate = "baseline2b_mailbox_gate";
 constexpr const char* kMailboxFifo = "baseline2f_mailbox_fifo_admission";
 constexpr const char* kCvQueue = "baseline3_cv_frame_queue";
+constexpr const char* kBufferQueueFloor = "baseline4_buffer_queue_consumer";
 constexpr const char* kCommand = "library_command_round_trip";
 constexpr const char* kMemoryFrame = "library_memory_frame";
 constexpr const char* kHandleFrame = "library_handle_frame";
+constexpr const char* kBufferQueueFrame = "library_buffer_queue_frame";
 
 // Per-call latencies under contention: eight engine threads, with or without a frame stream.
 constexpr const char* kLibraryContended = "library_contended_8";

@@ -11,6 +11,8 @@ namespace bench {
 constexpr size_t kFrameBytes = 256;
 
 void registerSingleCases();
+// The buffer-queue frame path: floor 4 and the library's consumer beside it.
+void registerBufferQueueCases();
 // `callsPerCaller`: calls each of the eight engine threads makes per repetition.
 void registerContentionCases(int callsPerCaller);
 

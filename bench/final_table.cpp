@@ -34,9 +34,11 @@ const std::vector<TimedRow>& timedRows() {
         {names::kMailboxGate, "2b bare mailbox + gate", {}},
         {names::kMailboxFifo, "2f mailbox + fifo admission", {}},
         {names::kCvQueue, "3  cv frame queue", {}},
+        {names::kBufferQueueFloor, "4  buffer-queue consumer", {}},
         {names::kCommand, "no-op command round trip", {{"2", 1.15, false}, {"3", 1.0, true}}},
         {names::kMemoryFrame, "memory-frame delivery", {{"2b", 1.2, false}, {"3", 1.0, true}}},
         {names::kHandleFrame, "handle-frame delivery", {{"2b", 1.2, false}, {"3", 1.0, true}}},
+        {names::kBufferQueueFrame, "buffer-queue frame", {{"4", 1.2, false}}},
     };
     return rows;
 }
@@ -58,7 +60,7 @@ const std::vector<ContendedRow>& contendedRows() {
 }
 
 constexpr double kTailPerMedianGoal = 20.0;
-const char* const kFloorColumns[] = {"2", "2b", "3", "2L", "2bL"};
+const char* const kFloorColumns[] = {"2", "2b", "3", "4", "2L", "2bL"};
 
 // The floor's own case; the floors with the log line have none.
 const char* floorCase(const char* label) {
@@ -66,6 +68,7 @@ const char* floorCase(const char* label) {
     if (floor == "2") return names::kMailbox;
     if (floor == "2b") return names::kMailboxGate;
     if (floor == "3") return names::kCvQueue;
+    if (floor == "4") return names::kBufferQueueFloor;
     return "";
 }
 

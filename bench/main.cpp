@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     if (!bench::configurePlacement(parseCpus(options.cpus))) bench::configurePlacement({});
     std::printf("placement of the one-operation cases: %s\n", bench::placementText().c_str());
     bench::registerSingleCases();
+    bench::registerBufferQueueCases();
     bench::registerContentionCases(options.contentionCalls);
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

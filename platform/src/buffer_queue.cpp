@@ -43,6 +43,7 @@ public:
     CoreSlot slots[BufferQueue::NUM_BUFFER_SLOTS];               // guarded by lock
     std::deque<BufferItem> queue;                                // guarded by lock; oldest first
     sp<IConsumerListener> listener;                              // guarded by lock
+    sp<IProducerListener> producerListener;                      // guarded by lock
     bool consumerConnected = false;                              // guarded by lock
     bool abandoned = false;                                      // guarded by lock
     int connectedApi = kNoConnectedApi;                          // guarded by lock
@@ -209,13 +210,14 @@ public:
         return NO_ERROR;
     }
 
-    status_t connect(const sp<IProducerListener>& /*listener*/, int api,
+    status_t connect(const sp<IProducerListener>& listener, int api,
                      bool /*producerControlledByApp*/, QueueBufferOutput* output) override {
         std::lock_guard<std::mutex> lock(mCore->lock);
         if (mCore->abandoned || !mCore->consumerConnected) return NO_INIT;
         if (mCore->connectedApi != kNoConnectedApi) return BAD_VALUE;
         if (api <= kNoConnectedApi) return BAD_VALUE;
         mCore->connectedApi = api;
+        mCore->producerListener = listener;
         if (output != nullptr) {
             output->width = mCore->defaultWidth;
             output->height = mCore->defaultHeight;
@@ -228,11 +230,13 @@ public:
     // still holds comes back stale.
     status_t disconnect(int api, DisconnectMode /*mode*/) override {
         sp<IConsumerListener> listener;
+        sp<IProducerListener> producerListener;
         {
             std::lock_guard<std::mutex> lock(mCore->lock);
             if (mCore->abandoned) return NO_ERROR;  // the platform's answer to a late disconnect
             if (api != mCore->connectedApi) return BAD_VALUE;
             mCore->connectedApi = kNoConnectedApi;
+            producerListener = std::move(mCore->producerListener);
             mCore->freeAllBuffersLocked();
             // What the consumer held is the queue's no more; its release is not needed.
             mCore->counts.freed += mCore->outstanding.size();
@@ -290,7 +294,15 @@ public:
         return NO_ERROR;
     }
 
-    status_t releaseBuffer(int buf, uint64_t frameNumber, const sp<Fence>& /*fence*/) override {
+    status_t releaseBuffer(int buf, uint64_t frameNumber, const sp<Fence>& fence) override {
+        sp<IProducerListener> listener;
+        const status_t result = releaseSlot(buf, frameNumber, fence, &listener);
+        if (listener != nullptr) listener->onBufferReleased();
+        return result;
+    }
+
+    status_t releaseSlot(int buf, uint64_t frameNumber, const sp<Fence>& /*fence*/,
+                         sp<IProducerListener>* listener) {
         std::lock_guard<std::mutex> lock(mCore->lock);
         if (!mCore->validSlotLocked(buf)) return BAD_VALUE;
         if (mCore->outstanding.erase({buf, frameNumber}) == 1) {
@@ -303,6 +315,7 @@ public:
         if (slot.state != SlotState::Acquired) return BAD_VALUE;
         slot.state = SlotState::Free;
         mCore->slotFreed.notify_all();
+        *listener = mCore->producerListener;
         return NO_ERROR;
     }
 

@@ -1,6 +1,6 @@
 // Stand-in for the platform's producer listener, which a producer may hand its
-// queue at connect to hear of released buffers. The stand-in's queues never call
-// it. Any thread.
+// queue at connect: the queue tells it of each buffer the consumer releases, on
+// the consumer's thread, outside the queue's lock.
 #pragma once
 #include <binder/IInterface.h>
 #include <utils/RefBase.h>
@@ -18,6 +18,11 @@ public:
 class IProducerListener : public ProducerListener, public IInterface {
 public:
     DECLARE_META_INTERFACE(ProducerListener)
+};
+
+class BnProducerListener : public BnInterface<IProducerListener> {
+protected:
+    ~BnProducerListener() override = default;
 };
 
 }  // namespace android
