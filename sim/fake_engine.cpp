@@ -2,10 +2,13 @@
 // delivery threads, any number at a time; event callbacks on the library's worker.
 #include "sim/fake_engine.h"
 
+#include <media/hardware/HardwareAPI.h>
+
 #include <cstring>
 #include <utility>
 
 #include "sim/frames.h"
+#include "sim/video_target.h"
 #include "sim/journal.h"
 #include "sim/thread_names.h"
 
@@ -18,16 +21,35 @@ FakeEngine& engine() {
 
 void FakeEngine::onFrame(nsecs_t timestamp, int32_t msgType,
                          const android::sp<android::IMemory>& data, void* reserved) {
-    engine().frameArrived(EngineFrame{frameIdOf(data), false, threadNumber(), threadName(), false,
-                                      timestamp, msgType, data.get(), &data, reserved == nullptr});
+    engine().frameArrived(EngineFrame{idOfMemoryFrame(data), false, threadNumber(), threadName(),
+                                      false, timestamp, msgType, data.get(), &data,
+                                      reserved == nullptr});
 }
 
 void FakeEngine::onFrameHandle(nsecs_t timestamp, native_handle_t* handle) {
-    engine().frameArrived(EngineFrame{frameIdOf(handle), true, threadNumber(), threadName(), false,
-                                      timestamp, 0, handle, nullptr, true});
+    engine().frameArrived(EngineFrame{idOfHandleFrame(handle), true, threadNumber(), threadName(),
+                                      false, timestamp, 0, handle, nullptr, true});
 }
 
 void FakeEngine::onEvent(CameraEvent* event) { engine().eventArrived(event); }
+
+// A buffer of a video target comes as a VideoNativeMetadata of an ANativeWindowBuffer.
+uint64_t idOfMemoryFrame(const android::sp<android::IMemory>& data) {
+    if (data != nullptr && data->size() == sizeof(android::VideoNativeMetadata) &&
+        data->pointer() != nullptr) {
+        android::VideoNativeMetadata metadata;
+        std::memcpy(&metadata, data->pointer(), sizeof(metadata));
+        if (metadata.eType == android::kMetadataBufferTypeANWBuffer) {
+            return frameIdOfVideoBuffer(metadata.pBuffer);
+        }
+    }
+    return frameIdOf(data);
+}
+
+uint64_t idOfHandleFrame(const native_handle_t* handle) {
+    const uint64_t video = frameIdOfVideoHandle(handle);
+    return video != 0 ? video : frameIdOf(handle);
+}
 
 void FakeEngine::frameArrived(EngineFrame frame) {
     const int inFlight = mFramesInFlight.fetch_add(1) + 1;

@@ -94,6 +94,12 @@ private:
     std::atomic<int> mMaxConcurrentFrames{0};
 };
 
+// The simulated camera's id of a frame as the engine receives it: a memory or
+// handle frame of a camera client, or a buffer of a video target (its metadata,
+// or its handle); 0 when it carries none.
+uint64_t idOfMemoryFrame(const android::sp<android::IMemory>& data);
+uint64_t idOfHandleFrame(const native_handle_t* handle);
+
 // The process-wide fake engine. Never destroyed, so late callbacks find it.
 FakeEngine& engine();
 

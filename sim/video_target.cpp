@@ -5,6 +5,7 @@
 #include "sim/video_target.h"
 
 #include <cstring>
+#include <map>
 
 #include <system/graphics.h>
 #include <ui/GraphicBuffer.h>
@@ -16,6 +17,18 @@ namespace {
 
 // The camera's producer api, as a camera stream connects.
 constexpr int kCameraApi = 4;  // NATIVE_WINDOW_API_CAMERA
+
+// The buffers filled so far, by their handle, so that a handle the client hands
+// on leads back to its buffer while the buffer lives. Never destroyed: a frame
+// thread may still fill while the process exits.
+Mutex& gFilledLock = *new Mutex();
+std::map<const native_handle_t*, android::wp<android::GraphicBuffer>>& gFilled =
+    *new std::map<const native_handle_t*, android::wp<android::GraphicBuffer>>();  // guarded by gFilledLock
+
+void noteFilled(const android::sp<android::GraphicBuffer>& buffer) {
+    MutexLock lock(gFilledLock);
+    gFilled[buffer->handle] = buffer;
+}
 
 void writeFrameId(const android::sp<android::GraphicBuffer>& buffer, uint64_t frameId) {
     void* pixels = nullptr;
@@ -70,6 +83,7 @@ bool VideoTarget::fill(uint64_t frameId, nsecs_t timestamp) {
     if (result >= 0) result = mProducer->requestBuffer(slot, &buffer);
     if (result == android::OK && buffer != nullptr) {
         writeFrameId(buffer, frameId);
+        noteFilled(buffer);
         const android::IGraphicBufferProducer::QueueBufferInput input(
             timestamp, false, HAL_DATASPACE_UNKNOWN, android::Rect(width, height), 0, 0,
             android::Fence::NO_FENCE);
@@ -122,6 +136,17 @@ uint64_t frameIdOfVideoBuffer(const ANativeWindowBuffer* buffer) {
     std::memcpy(&id, pixels, sizeof(id));
     graphic->unlock();
     return id;
+}
+
+uint64_t frameIdOfVideoHandle(const native_handle_t* handle) {
+    android::sp<android::GraphicBuffer> buffer;
+    {
+        MutexLock lock(gFilledLock);
+        auto it = gFilled.find(handle);
+        if (it == gFilled.end()) return 0;
+        buffer = it->second.promote();
+    }
+    return buffer != nullptr ? frameIdOfVideoBuffer(buffer->getNativeBuffer()) : 0;
 }
 
 }  // namespace sim

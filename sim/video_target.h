@@ -60,5 +60,8 @@ private:
 // The frame id a simulated video buffer carries; 0 for a buffer the simulator did
 // not fill. `buffer` comes from a VideoNativeMetadata or a buffer item.
 uint64_t frameIdOfVideoBuffer(const ANativeWindowBuffer* buffer);
+// The same for the native handle of such a buffer, as a client hands it on; 0
+// for a handle of no buffer the simulator filled and that still lives.
+uint64_t frameIdOfVideoHandle(const native_handle_t* handle);
 
 }  // namespace sim
