@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kRecordingStopBound{10};
 constexpr std::chrono::seconds kPreviewStopBound{5};
 
-// The video size of the camera's parameters, as the preview applied them; the
-// engine's size when the camera gives none.
+// The video size of the camera's parameters, as the preview applied them: its
+// "video-size", else its preview size, else the engine's size.
 void videoSizeOf(const android::sp<android::hardware::ICamera>& camera, int32_t* videoWidth,
                  int32_t* videoHeight) {
     android::CameraParameters parameters;
@@ -31,6 +31,7 @@ void videoSizeOf(const android::sp<android::hardware::ICamera>& camera, int32_t*
     int w = -1;
     int h = -1;
     parameters.getVideoSize(&w, &h);
+    if (w <= 0 || h <= 0) parameters.getPreviewSize(&w, &h);
     if (w <= 0 || h <= 0) {
         w = width.load(std::memory_order_relaxed);
         h = height.load(std::memory_order_relaxed);

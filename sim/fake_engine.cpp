@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "sim/frames.h"
-#include "sim/video_target.h"
 #include "sim/journal.h"
 #include "sim/thread_names.h"
+#include "sim/video_target.h"
 
 namespace sim {
 

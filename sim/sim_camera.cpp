@@ -8,6 +8,7 @@
 
 #include <system/camera.h>
 
+#include "sim/frame_rate_rule.h"
 #include "sim/journal.h"
 #include "sim/names.h"
 #include "sim/new_style_parameters.h"
@@ -129,6 +130,7 @@ void SimCamera::setRecording(bool on) {
 void SimCamera::end(Ending ending) {
     sp<ICameraClient> droppedClient;
     sp<android::IGraphicBufferProducer> droppedTarget;
+    std::shared_ptr<VideoTarget> videoTarget;
     {
         MutexLock lock(mLock);
         if (mEnding != Ending::None) return;
@@ -142,8 +144,11 @@ void SimCamera::end(Ending ending) {
         // Under the lock, so that no release sees the connection ended before the
         // ledger knows how it ended (the ledger's lock comes after this one).
         mLedger.disconnected(ending == Ending::Disconnect);
+        videoTarget = mVideoTarget;  // kept for its counts
     }
     mStateChanged.notifyAll();
+    // The camera's streams go: it disconnects from the client's queue.
+    if (videoTarget != nullptr) videoTarget->stop();
 }  // the references go after the lock
 
 // Disconnect stops frame delivery but leaves joining the frame threads to
@@ -259,6 +264,7 @@ status_t SimCamera::startRecordingOld() {
 // The new-style camera starts a stopped preview first, then records only into a
 // buffer queue: the buffer-queue video mode and a recording window.
 status_t SimCamera::startRecordingNew() {
+    std::shared_ptr<VideoTarget> target;
     {
         MutexLock lock(mLock);
         if (!mPreviewing && !mPreviewWaitsForTarget) {
@@ -277,15 +283,77 @@ status_t SimCamera::startRecordingNew() {
             mRefusals.push_back("startRecording: no recording window");
             return android::INVALID_OPERATION;
         }
-        mRecording = true;
+        if (mRecording) return android::OK;
+        target = mVideoTarget;
     }
-    mStateChanged.notifyAll();
+    // The recording stream connects to the window; an abandoned one refuses.
+    int width = 0;
+    int height = 0;
+    videoSize(&width, &height);
+    const status_t connected = target->start(width, height, kVideoBufferWait);
+    if (connected != android::OK) {
+        noteRefusal("startRecording: the recording window refused its stream (" +
+                    std::to_string(connected) + ")");
+        return connected;
+    }
+    setRecording(true);
     return android::OK;
 }
 
-// This camera interface has no way to give a recording window (setVideoTarget),
-// so the buffer-queue mode never gets one.
-bool SimCamera::hasVideoTargetLocked() const { return false; }
+// The size a new-style camera records at: its "video-size", else its preview size.
+void SimCamera::videoSize(int* width, int* height) const {
+    const android::CameraParameters parameters = currentParameters();
+    for (const char* key : {"video-size", "preview-size"}) {
+        const char* size = parameters.get(key);
+        if (size != nullptr && std::sscanf(size, "%dx%d", width, height) == 2 && *width > 0 &&
+            *height > 0) {
+            return;
+        }
+    }
+    *width = 640;
+    *height = 480;
+}
+
+// The recording window a new-style camera takes for the buffer-queue mode, in
+// any state but recording; the same window again changes nothing, a new one
+// replaces the old one's stream.
+status_t SimCamera::setVideoTarget(const sp<android::IGraphicBufferProducer>& bufferProducer) {
+    const Ending state =
+        begin(Op::SetVideoTarget, "camera.setVideoTarget(" + nameOf(bufferProducer.get()) + ")");
+    if (state != Ending::None) return scripted(Op::SetVideoTarget, endedAnswer(state));
+    const status_t forced = scripted(Op::SetVideoTarget, android::OK);
+    if (forced != android::OK) return forced;
+    if (mStyle != CameraStyle::New) {
+        noteRefusal("setVideoTarget: an old-style camera takes no video target");
+        return android::INVALID_OPERATION;
+    }
+    std::shared_ptr<VideoTarget> replaced;
+    {
+        MutexLock lock(mLock);
+        if (mVideoTarget != nullptr && mVideoTarget->producer() == bufferProducer) {
+            return android::OK;
+        }
+        if (mRecording) {
+            mRefusals.push_back("setVideoTarget: the camera is recording");
+            return android::INVALID_OPERATION;
+        }
+        replaced = std::move(mVideoTarget);
+        if (bufferProducer != nullptr) mVideoTarget = std::make_shared<VideoTarget>(bufferProducer);
+    }
+    if (replaced != nullptr) replaced->stop();
+    return android::OK;
+}
+
+VideoTargetCounts SimCamera::videoTargetCounts() const {
+    std::shared_ptr<VideoTarget> target;
+    {
+        MutexLock lock(mLock);
+        target = mVideoTarget;
+    }
+    return target != nullptr ? target->counts() : VideoTargetCounts();
+}
+
+bool SimCamera::hasVideoTargetLocked() const { return mVideoTarget != nullptr; }
 
 // The buffers the client still holds come back to the camera with the stop.
 void SimCamera::stopRecording() {
@@ -401,11 +469,16 @@ status_t SimCamera::setParameters(const String8& params) {
         return android::OK;
     }
     std::string why = unlistedSetting(params);
+    std::string kept = params.c_str();
+    if (why.empty() && mStyle == CameraStyle::New) {
+        why = applyNewStyleFrameRate(params.c_str(),
+                                     currentParameters().get("preview-fps-range-values"), &kept);
+    }
     if (!why.empty()) {
         noteRefusal("setParameters: " + why);
         return android::BAD_VALUE;
     }
-    setParametersText(params.c_str());
+    setParametersText(kept);
     return android::OK;
 }
 
@@ -451,14 +524,6 @@ sp<android::IMemory> SimCamera::makeVideoMemory(uint64_t id) const {
     return makeMemoryFrame(id, static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2);
 }
 
-// An old-style camera takes no video target: its frames come through the client.
-status_t SimCamera::setVideoTarget(const sp<android::IGraphicBufferProducer>& bufferProducer) {
-    const bool connected =
-        begin(Op::SetVideoTarget, "camera.setVideoTarget(" + nameOf(bufferProducer.get()) + ")");
-    const status_t result = resultOf(Op::SetVideoTarget, connected);
-    return result == android::OK ? android::INVALID_OPERATION : result;
-}
-
 std::vector<std::string> SimCamera::refusals() const {
     MutexLock lock(mLock);
     return mRefusals;
@@ -483,7 +548,9 @@ std::string SimCamera::unlistedSetting(const String8& params) const {
         return std::string("preview-size ") + size + " is not listed";
     }
     const char* range = wanted.get("preview-fps-range");
-    if (range != nullptr && !listsRange(own.get("preview-fps-range-values"), range)) {
+    // A new-style camera looks at the range only when it wins (frame_rate_rule).
+    if (mStyle != CameraStyle::New && range != nullptr &&
+        !listsRange(own.get("preview-fps-range-values"), range)) {
         return std::string("preview-fps-range ") + range + " is not listed";
     }
     return std::string();

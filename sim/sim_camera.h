@@ -19,6 +19,7 @@
 #include "sim/frames.h"
 #include "sim/mutex.h"
 #include "sim/script.h"
+#include "sim/video_target.h"
 
 namespace sim {
 
@@ -87,6 +88,10 @@ public:
     android::CameraParameters currentParameters() const SIM_EXCLUDES(mLock);
     // Replaces the parameter text without a journal entry, as the device itself might.
     void setParametersText(std::string text) SIM_EXCLUDES(mLock);
+    // What passed through the last video target a new-style camera was given
+    // (buffers queued and skipped, acquired and released by the client); all zero
+    // before one. Kept after the camera ends.
+    VideoTargetCounts videoTargetCounts() const SIM_EXCLUDES(mLock);
     // Camera calls that arrived after the client's own disconnect.
     int callsAfterDisconnect() const { return mCallsAfterDisconnect.load(); }
     // What the camera turned down as a real one does, oldest first: a setParameters
@@ -149,6 +154,10 @@ private:
     android::status_t setVideoBufferModeNew(int32_t mode) SIM_EXCLUDES(mLock);
     // Whether a recording window was given for the buffer-queue video mode.
     bool hasVideoTargetLocked() const SIM_REQUIRES(mLock);
+    void videoSize(int* width, int* height) const SIM_EXCLUDES(mLock);
+    // How long a frame waits for a free buffer of the video target, as a camera
+    // stream does before it drops the frame.
+    static constexpr nsecs_t kVideoBufferWait = 50000000;  // 50 ms
     // A recording frame's memory: metadata in metadata mode, else the preview's
     // YUV data (NV21, 12 bits a pixel).
     android::sp<android::IMemory> makeVideoMemory(uint64_t id) const SIM_EXCLUDES(mLock);
@@ -187,6 +196,8 @@ private:
     android::sp<android::IGraphicBufferProducer> mPreviewTarget SIM_GUARDED_BY(mLock);
     int mPreviewCallbackFlag SIM_GUARDED_BY(mLock) = -1;
     int32_t mVideoBufferMode SIM_GUARDED_BY(mLock) = -1;
+    // A new-style camera's recording window, filled by the frame threads.
+    std::shared_ptr<VideoTarget> mVideoTarget SIM_GUARDED_BY(mLock);
     int32_t mDisplayOrientation SIM_GUARDED_BY(mLock) = -1;
     std::string mParameters SIM_GUARDED_BY(mLock);
     bool mFramesStopped SIM_GUARDED_BY(mLock) = false;

@@ -104,6 +104,7 @@ void SimCamera::runFrames(int index, FrameConfig config) {
                             : std::chrono::nanoseconds(0);
     for (;;) {
         sp<ICameraClient> client;
+        std::shared_ptr<VideoTarget> target;
         FrameKind kind = config.kind;
         {
             MutexLock lock(mLock);
@@ -117,6 +118,12 @@ void SimCamera::runFrames(int index, FrameConfig config) {
             kind = videoFrameKindLocked(kind);
             ++mFramesIssued;
             client = mClient;
+            // A new-style camera records into its recording window only.
+            if (mStyle == CameraStyle::New) target = mVideoTarget;
+        }
+        if (mStyle == CameraStyle::New) {
+            if (target != nullptr) target->fill(nextFrameId(), systemTime());
+            continue;
         }
         // A camera whose buffers are all out skips the frame; one with no rate
         // of its own waits a moment for a buffer to come back.

@@ -23,7 +23,8 @@ constexpr int kCameraApi = 4;  // NATIVE_WINDOW_API_CAMERA
 // thread may still fill while the process exits.
 Mutex& gFilledLock = *new Mutex();
 std::map<const native_handle_t*, android::wp<android::GraphicBuffer>>& gFilled =
-    *new std::map<const native_handle_t*, android::wp<android::GraphicBuffer>>();  // guarded by gFilledLock
+    *new std::map<const native_handle_t*,
+                  android::wp<android::GraphicBuffer>>();  // guarded by gFilledLock
 
 void noteFilled(const android::sp<android::GraphicBuffer>& buffer) {
     MutexLock lock(gFilledLock);

@@ -34,8 +34,7 @@ protected:
     void flowFrames(int frames) {
         camera()->startFrames(sim::FrameConfig{1, 0, sim::FrameKind::Memory, frames});
         const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (targetCounts().released + targetCounts().skipped <
-               static_cast<uint64_t>(frames)) {
+        while (targetCounts().released + targetCounts().skipped < static_cast<uint64_t>(frames)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "frames did not come back";
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -64,19 +63,18 @@ TEST_F(VideoQueueTest, TheStartAsksForTheQueueGivesItsProducerAndLogsEachStep) {
     const std::vector<std::string> calls = sim::journal().texts("camera.");
     ASSERT_EQ(6u, calls.size());
     EXPECT_EQ("camera.setVideoBufferMode(1)", calls[0]);
-    EXPECT_EQ("camera.getParameters", calls[1]);
-    EXPECT_EQ("camera.setVideoBufferMode(2)", calls[2]);
+    EXPECT_EQ("camera.setVideoBufferMode(2)", calls[1]);
+    EXPECT_EQ("camera.getParameters", calls[2]);  // the video size
     EXPECT_EQ(0u, calls[3].find("camera.setVideoTarget("));
     EXPECT_EQ("camera.startRecording", calls[4]);
     EXPECT_EQ("camera.recordingEnabled", calls[5]);
-    EXPECT_JOURNAL_ORDER(
-        "log:cameraHandleLoop::startCameraRecording\tStoremetadatainbuffers : -22",
-        "log:cameraHandleLoop::startCameraRecording videoBufferQueue : 0",
-        "log:cameraHandleLoop::startCameraRecording createBufferQueue 640x480 : 0",
-        "log:cameraHandleLoop::startCameraRecording setVideoTarget : 0",
-        "log:cameraHandleLoop::startCameraRecording bufferQueueListener : 0",
-        "log:cameraHandleLoop::startCameraRecording startRecording : 0",
-        "log:cameraHandleLoop::startCameraRecording recordingEnabled : 1");
+    EXPECT_JOURNAL_ORDER("log:cameraHandleLoop::startCameraRecording\tStoremetadatainbuffers : -22",
+                         "log:cameraHandleLoop::startCameraRecording videoBufferQueue : 0",
+                         "log:cameraHandleLoop::startCameraRecording createBufferQueue 640x480 : 0",
+                         "log:cameraHandleLoop::startCameraRecording setVideoTarget : 0",
+                         "log:cameraHandleLoop::startCameraRecording bufferQueueListener : 0",
+                         "log:cameraHandleLoop::startCameraRecording startRecording : 0",
+                         "log:cameraHandleLoop::startCameraRecording recordingEnabled : 1");
     EXPECT_TRUE(camera()->isRecording());
     EXPECT_EQ(1, startRecordingCalled.load());
 }
@@ -160,7 +158,9 @@ TEST_F(VideoQueueTest, AStopAndAReleaseEndTheListenerWithEveryBufferBack) {
         const int delivered = sim::engine().frames();
         camera()->stopFrames();
         EXPECT_EQ(delivered, sim::engine().frames());
-        if (!release) EXPECT_EQ(0, cameraRelease());
+        if (!release) {
+            EXPECT_EQ(0, cameraRelease());
+        }
         EXPECT_TRUE(pellex_test::threadCountSettlesAt(threadsBefore_));
         sim::engine().reset();
     }
@@ -195,8 +195,12 @@ TEST_F(VideoQueueTest, AStopOrAReleaseFromInsideTheCallbackNeitherWaitsNorLosesT
         EXPECT_EQ(1, sim::engine().frames());
         expectEveryBufferBack();
         sim::engine().setFrameHook(nullptr);
-        if (!release) EXPECT_EQ(0, cameraRelease());
-        // The next open or release joins a listener that ended on its own.
+        if (!release) {
+            EXPECT_EQ(0, cameraRelease());
+        }
+        // The listener ends by itself once out of the callback; the next open or
+        // release joins it.
+        EXPECT_TRUE(pellex_test::threadCountSettlesAt(threadsBefore_));
         ASSERT_NO_FATAL_FAILURE(openCamera());
         EXPECT_EQ(0, cameraRelease());
         EXPECT_TRUE(pellex_test::threadCountSettlesAt(threadsBefore_));
@@ -232,10 +236,10 @@ TEST_F(VideoQueueTest, ACameraThatRefusesTheQueueModeTooIsLeftAsBefore) {
     script().failWith(sim::Op::SetVideoBufferMode, android::BAD_VALUE);
     sim::journal().clear();
     EXPECT_EQ(0, startCameraRecording());
-    EXPECT_EQ((std::vector<std::string>{"camera.setVideoBufferMode(1)",
-                                        "camera.setVideoBufferMode(2)", "camera.startRecording",
-                                        "camera.recordingEnabled"}),
-              sim::journal().texts("camera."));
+    EXPECT_EQ(
+        (std::vector<std::string>{"camera.setVideoBufferMode(1)", "camera.setVideoBufferMode(2)",
+                                  "camera.startRecording", "camera.recordingEnabled"}),
+        sim::journal().texts("camera."));
     EXPECT_TRUE(pellex_test::threadCountSettlesAt(threadsBefore_ + 1));
 }
 

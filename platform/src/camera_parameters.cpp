@@ -95,9 +95,10 @@ void CameraParameters::remove(const char* key) {
     if (key != nullptr) mMap.erase(key);
 }
 
-void CameraParameters::getVideoSize(int* width, int* height) const {
+namespace {
+
+void parseSize(const char* text, int* width, int* height) {
     *width = *height = -1;
-    const char* text = get(KEY_VIDEO_SIZE);
     if (text == nullptr) return;
     char* end = nullptr;
     const int w = static_cast<int>(strtol(text, &end, 10));
@@ -105,6 +106,16 @@ void CameraParameters::getVideoSize(int* width, int* height) const {
     const int h = static_cast<int>(strtol(end + 1, &end, 10));
     *width = w;
     *height = h;
+}
+
+}  // namespace
+
+void CameraParameters::getPreviewSize(int* width, int* height) const {
+    parseSize(get(KEY_PREVIEW_SIZE), width, height);
+}
+
+void CameraParameters::getVideoSize(int* width, int* height) const {
+    parseSize(get(KEY_VIDEO_SIZE), width, height);
 }
 
 }  // namespace android

@@ -31,9 +31,10 @@ public:
     // get gives null.
     int getInt(const char* key) const;
     void remove(const char* key);
-    // "video-size" as width and height: strtol of the text up to an 'x' and of
-    // what follows it; both -1 when the key is absent or has no 'x' right after
-    // the first number.
+    // "preview-size" and "video-size" as width and height: strtol of the text up
+    // to an 'x' and of what follows it; both -1 when the key is absent or has no
+    // 'x' right after the first number.
+    void getPreviewSize(int* width, int* height) const;
     void getVideoSize(int* width, int* height) const;
 
     static const char KEY_PREVIEW_SIZE[];
