@@ -338,19 +338,34 @@ status_t SimCamera::setVideoTarget(const sp<android::IGraphicBufferProducer>& bu
             return android::INVALID_OPERATION;
         }
         replaced = std::move(mVideoTarget);
-        if (bufferProducer != nullptr) mVideoTarget = std::make_shared<VideoTarget>(bufferProducer);
+        if (bufferProducer != nullptr) {
+            mVideoTarget = std::make_shared<VideoTarget>(bufferProducer);
+            mVideoTargets.push_back(mVideoTarget);
+        }
     }
     if (replaced != nullptr) replaced->stop();
     return android::OK;
 }
 
 VideoTargetCounts SimCamera::videoTargetCounts() const {
-    std::shared_ptr<VideoTarget> target;
+    std::vector<std::shared_ptr<VideoTarget>> targets;
     {
         MutexLock lock(mLock);
-        target = mVideoTarget;
+        targets = mVideoTargets;
     }
-    return target != nullptr ? target->counts() : VideoTargetCounts();
+    VideoTargetCounts sum;
+    for (const std::shared_ptr<VideoTarget>& target : targets) {
+        const VideoTargetCounts counts = target->counts();
+        sum.queued += counts.queued;
+        sum.skipped += counts.skipped;
+        sum.acquired += counts.acquired;
+        sum.released += counts.released;
+        sum.freed += counts.freed;
+        sum.held += counts.held;
+        sum.badReleases += counts.badReleases;
+        sum.abandoned = counts.abandoned;  // the last one's
+    }
+    return sum;
 }
 
 bool SimCamera::hasVideoTargetLocked() const { return mVideoTarget != nullptr; }

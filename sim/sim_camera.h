@@ -88,9 +88,9 @@ public:
     android::CameraParameters currentParameters() const SIM_EXCLUDES(mLock);
     // Replaces the parameter text without a journal entry, as the device itself might.
     void setParametersText(std::string text) SIM_EXCLUDES(mLock);
-    // What passed through the last video target a new-style camera was given
+    // What passed through the video targets a new-style camera was given, summed
     // (buffers queued and skipped, acquired and released by the client); all zero
-    // before one. Kept after the camera ends.
+    // before the first. Kept after the camera ends.
     VideoTargetCounts videoTargetCounts() const SIM_EXCLUDES(mLock);
     // Camera calls that arrived after the client's own disconnect.
     int callsAfterDisconnect() const { return mCallsAfterDisconnect.load(); }
@@ -198,6 +198,8 @@ private:
     int32_t mVideoBufferMode SIM_GUARDED_BY(mLock) = -1;
     // A new-style camera's recording window, filled by the frame threads.
     std::shared_ptr<VideoTarget> mVideoTarget SIM_GUARDED_BY(mLock);
+    std::vector<std::shared_ptr<VideoTarget>> mVideoTargets
+        SIM_GUARDED_BY(mLock);  // every one given
     int32_t mDisplayOrientation SIM_GUARDED_BY(mLock) = -1;
     std::string mParameters SIM_GUARDED_BY(mLock);
     bool mFramesStopped SIM_GUARDED_BY(mLock) = false;

@@ -5,6 +5,7 @@
 #include "sim/video_target.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include <system/graphics.h>
@@ -26,8 +27,13 @@ std::map<const native_handle_t*, android::wp<android::GraphicBuffer>>& gFilled =
     *new std::map<const native_handle_t*,
                   android::wp<android::GraphicBuffer>>();  // guarded by gFilledLock
 
+// Buffers that are gone leave the table as the next one is noted, so it holds
+// no more than the buffers alive.
 void noteFilled(const android::sp<android::GraphicBuffer>& buffer) {
     MutexLock lock(gFilledLock);
+    for (auto it = gFilled.begin(); it != gFilled.end();) {
+        it = it->second.promote() == nullptr ? gFilled.erase(it) : std::next(it);
+    }
     gFilled[buffer->handle] = buffer;
 }
 

@@ -60,8 +60,11 @@ public:
     // Acquisitions not yet released, as (slot, frame number): what the counts
     // call held, whatever the slots became since.
     std::set<std::pair<int, uint64_t>> outstanding;  // guarded by lock
-    standin::BufferQueueCounts counts;               // guarded by lock
-    uint64_t unmatchedReleases = 0;                  // guarded by lock
+    // Acquisitions a producer disconnect freed: the consumer may still release
+    // one that it took before it heard of the disconnect, which comes back stale.
+    std::set<std::pair<int, uint64_t>> freedByDisconnect;  // guarded by lock
+    standin::BufferQueueCounts counts;                     // guarded by lock
+    uint64_t unmatchedReleases = 0;                        // guarded by lock
 
     int slotCountLocked() const { return maxAcquired + maxDequeued; }
 
@@ -240,6 +243,7 @@ public:
             mCore->freeAllBuffersLocked();
             // What the consumer held is the queue's no more; its release is not needed.
             mCore->counts.freed += mCore->outstanding.size();
+            mCore->freedByDisconnect.insert(mCore->outstanding.begin(), mCore->outstanding.end());
             mCore->outstanding.clear();
             listener = mCore->listener;
         }
@@ -307,7 +311,7 @@ public:
         if (!mCore->validSlotLocked(buf)) return BAD_VALUE;
         if (mCore->outstanding.erase({buf, frameNumber}) == 1) {
             ++mCore->counts.released;
-        } else {
+        } else if (mCore->freedByDisconnect.erase({buf, frameNumber}) == 0) {
             ++mCore->unmatchedReleases;
         }
         CoreSlot& slot = mCore->slots[buf];

@@ -102,10 +102,17 @@ struct FrameTotals {
     uint64_t twice = 0;
     uint64_t unknown = 0;
     uint64_t afterDisconnect = 0;
-    uint64_t skipped = 0;  // not sent: every recording buffer was out
+    uint64_t skipped = 0;  // not sent: every recording buffer was out, or no video buffer was free
     uint64_t buffersOut = 0;
     int openDescriptors = 0;  // duplicates of the cameras' buffer descriptors still open
-    uint64_t lost() const { return leaked + freedWhileConnected; }
+    // The buffers of new-style cameras' video targets, as their queues count them.
+    uint64_t queued = 0;
+    uint64_t acquired = 0;
+    uint64_t released = 0;
+    uint64_t buffersFreed = 0;  // freed by the camera's disconnect while the library held them
+    uint64_t held = 0;
+    uint64_t badReleases = 0;
+    uint64_t lost() const { return leaked + freedWhileConnected + held; }
 };
 
 inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraService>>& services,
@@ -126,6 +133,14 @@ inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraServi
             totals.skipped += counts.skipped;
             totals.buffersOut += counts.buffersOut;
             totals.openDescriptors += camera->ledger().openDescriptors();
+            const sim::VideoTargetCounts video = camera->videoTargetCounts();
+            totals.queued += video.queued;
+            totals.skipped += video.skipped;
+            totals.acquired += video.acquired;
+            totals.released += video.released;
+            totals.buffersFreed += video.freed;
+            totals.held += video.held;
+            totals.badReleases += video.badReleases;
         }
     }
     return totals;
@@ -134,18 +149,45 @@ inline FrameTotals frameTotals(const std::vector<android::sp<sim::SimCameraServi
 // Every frame offered went back to its camera exactly once while it was
 // connected or, once its camera was gone, was freed: offered = handed back +
 // freed. None came back twice, none to a camera after its disconnect, nothing
-// else came back, and no descriptor of a camera's is left open.
+// else came back, and no descriptor of a camera's is left open. On a new-style
+// camera every buffer the library acquired went back to its queue once (or was
+// freed by the camera's disconnect while held), none wrongly, and the engine saw
+// only those.
 inline ::testing::AssertionResult everyFrameBackOrFreed(const FrameTotals& t) {
-    if (t.offered == t.handedBack + t.freed && t.lost() == 0 && t.twice == 0 && t.unknown == 0 &&
-        t.afterDisconnect == 0 && t.openDescriptors == 0) {
-        return ::testing::AssertionSuccess();
-    }
+    const bool clientFrames = t.offered == t.handedBack + t.freed && t.leaked == 0 &&
+                              t.freedWhileConnected == 0 && t.twice == 0 && t.unknown == 0 &&
+                              t.afterDisconnect == 0 && t.openDescriptors == 0;
+    const bool buffers =
+        t.acquired == t.released + t.buffersFreed && t.held == 0 && t.badReleases == 0;
+    const bool engine = t.delivered <= t.offered + t.acquired;
+    if (clientFrames && buffers && engine) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << t.offered << " offered, " << t.delivered << " delivered, " << t.handedBack
            << " handed back, " << t.freed << " freed, " << t.leaked << " leaked, "
            << t.freedWhileConnected << " freed while connected, " << t.twice << " twice, "
            << t.unknown << " unknown, " << t.afterDisconnect << " after disconnect, "
-           << t.openDescriptors << " descriptors open";
+           << t.openDescriptors << " descriptors open; buffers " << t.queued << " queued, "
+           << t.acquired << " acquired, " << t.released << " released, " << t.buffersFreed
+           << " freed, " << t.held << " held, " << t.badReleases << " released wrongly";
+}
+
+// The device profile a run simulates: PELLEX_SIM_PROFILE ("hal1", "hal1-yuv",
+// "hal3"), hal1 when unset. A name that is no profile fails the run.
+inline sim::Profile runProfile() {
+    const char* name = std::getenv("PELLEX_SIM_PROFILE");
+    sim::Profile profile = sim::Profile::Hal1;
+    if (name != nullptr && *name != '\0' && !sim::profileNamed(name, &profile)) {
+        ADD_FAILURE() << "PELLEX_SIM_PROFILE=" << name << " is none of " << sim::profileNames();
+    }
+    return profile;
+}
+
+// The buffers of a run on new-style cameras, for its summary line; empty otherwise.
+inline std::string bufferFigures(const FrameTotals& t) {
+    if (t.queued == 0 && t.acquired == 0) return std::string();
+    return ", buffers " + std::to_string(t.queued) + " queued, " + std::to_string(t.acquired) +
+           " acquired, " + std::to_string(t.released) + " back, " + std::to_string(t.buffersFreed) +
+           " freed, " + std::to_string(t.held) + " held";
 }
 
 // --- The process's resources -------------------------------------------------

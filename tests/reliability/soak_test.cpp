@@ -40,8 +40,24 @@ Resources resourcesNow(int settledThreads) {
 }
 
 // One whole call; every frame that reached the engine must be back with the camera.
-void runCall(int index) {
+// The frames of one call have all been handed back: to the camera, or on a
+// new-style camera to its queue (a frame the camera found no free buffer for
+// never reached the library).
+bool callFramesBack(const android::sp<sim::SimCamera>& camera, sim::Profile profile) {
+    if (profile != sim::Profile::Hal3)
+        return camera->ledger().waitUntilHandedBack(kFramesPerCycle, 10s);
+    const auto deadline = reliability::Clock::now() + 10s;
+    for (;;) {
+        const sim::VideoTargetCounts counts = camera->videoTargetCounts();
+        if (counts.released + counts.skipped >= static_cast<uint64_t>(kFramesPerCycle)) return true;
+        if (reliability::Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+void runCall(int index, sim::Profile profile) {
     android::sp<sim::SimCameraService> service = sim::install(sim::defaultDevice());
+    service->script().setProfile(profile);
     ASSERT_EQ(0, registerCallbacks(nullptr, nullptr, &sim::FakeEngine::onFrame,
                                    &sim::FakeEngine::onFrameHandle, &sim::FakeEngine::onEvent));
     ASSERT_EQ(0, cameraOpen(index % 2));
@@ -60,7 +76,7 @@ void runCall(int index) {
     ASSERT_EQ(0, startCameraRecording());
     // One frame thread: the camera's frame accounting then ends each call in the same shape.
     camera->startFrames({1, 0, sim::FrameKind::Both, kFramesPerCycle});
-    ASSERT_TRUE(camera->ledger().waitUntilHandedBack(kFramesPerCycle, 10s));
+    ASSERT_TRUE(callFramesBack(camera, profile));
     ASSERT_EQ(1, isZoomSupported());
     ASSERT_EQ(kMaxZoom, getMaxZoom());
     // The same zoom every time: the camera keeps its parameter text, whose length would vary.
@@ -79,7 +95,8 @@ void runCall(int index) {
     const reliability::FrameTotals totals =
         reliability::frameTotals({service}, static_cast<uint64_t>(sim::engine().frames()));
     ASSERT_TRUE(reliability::everyFrameBackOrFreed(totals)) << "call " << index;
-    ASSERT_EQ(static_cast<uint64_t>(kFramesPerCycle), totals.delivered) << "call " << index;
+    ASSERT_EQ(static_cast<uint64_t>(kFramesPerCycle) - totals.skipped, totals.delivered)
+        << "call " << index;
     ASSERT_TRUE(channelIsDown());
 
     service->shutdown();
@@ -98,20 +115,24 @@ TEST(SoakTest, AThousandCallsLeaveThreadsDescriptorsAndHeapAsTheFirstDid) {
     pellex_test::baselineThreadCount();
     const int baseline = reliability::steadyThreadCount();
 
-    ASSERT_NO_FATAL_FAILURE(runCall(0));
+    const sim::Profile profile = reliability::runProfile();
+    ASSERT_NO_FATAL_FAILURE(runCall(0, profile));
     const Resources first = resourcesNow(baseline);
     for (int i = 1; i < cycles; ++i) {
-        ASSERT_NO_FATAL_FAILURE(runCall(i));
+        ASSERT_NO_FATAL_FAILURE(runCall(i, profile));
     }
     const Resources last = resourcesNow(first.threads);
 
     char line[256];
+    const bool hal1 = profile == sim::Profile::Hal1;
+    const std::string name = hal1 ? "soak" : std::string("soak ") + sim::profileName(profile);
     std::snprintf(line, sizeof(line),
-                  "soak: %d cycles, threads %d -> %d, open descriptors %d -> %d, heap in use %zu "
+                  "%s: %d cycles, threads %d -> %d, open descriptors %d -> %d, heap in use %zu "
                   "-> %zu bytes",
-                  cycles, first.threads, last.threads, first.descriptors, last.descriptors,
-                  first.heap, last.heap);
-    reliability::publishSummary("soak", line);
+                  name.c_str(), cycles, first.threads, last.threads, first.descriptors,
+                  last.descriptors, first.heap, last.heap);
+    reliability::publishSummary(
+        hal1 ? "soak" : (std::string("soak_") + sim::profileName(profile)).c_str(), line);
 
     EXPECT_EQ(baseline, first.threads);
     EXPECT_EQ(first.threads, last.threads);

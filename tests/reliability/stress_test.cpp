@@ -290,6 +290,7 @@ protected:
         sim::engine().reset();
         mService = sim::install(sim::defaultDevice());
         mServices.push_back(mService);
+        mService->script().setProfile(mProfile);
     }
     void TearDown() override {
         for (const android::sp<sim::SimCameraService>& service : services()) service->shutdown();
@@ -600,16 +601,22 @@ protected:
     // The summary line: calls, frames and the slowest call.
     void publish(const char* part, const char* title, int engineThreads,
                  const reliability::FrameTotals& totals) {
+        // A run on another profile than the default says which, and writes a part of its own.
+        const bool hal1 = mProfile == sim::Profile::Hal1;
+        const std::string name =
+            hal1 ? title : std::string(title) + " " + sim::profileName(mProfile);
+        const std::string file = hal1 ? part : std::string(part) + "_" + sim::profileName(mProfile);
         char line[640];
         std::snprintf(
             line, sizeof(line),
             "%s: %" PRIu64 " calls, %d threads, %" PRIu64 " frames offered, %" PRIu64
             " delivered, %" PRIu64 " handed back, %" PRIu64 " freed, %" PRIu64 " lost, %" PRIu64
             " twice, %" PRIu64 " after disconnect, %" PRIu64
-            " skipped, max call %.1f ms (%s), %d %s, %" PRIu64 " recording stops",
-            title, mStats.calls(), engineThreads, totals.offered, totals.delivered,
+            " skipped%s, max call %.1f ms (%s), %d %s, %" PRIu64 " recording stops",
+            name.c_str(), mStats.calls(), engineThreads, totals.offered, totals.delivered,
             totals.handedBack, totals.freed, totals.lost(), totals.twice, totals.afterDisconnect,
-            totals.skipped, mStats.longestMs(), kCallNames[mStats.slowest()], mReopens.load(),
+            totals.skipped, reliability::bufferFigures(totals).c_str(), mStats.longestMs(),
+            kCallNames[mStats.slowest()], mReopens.load(),
             part == std::string("stress") ? "reopens" : "opens", gChecks.recordingStops.load());
         std::string text = line;
         if (mFaults) {
@@ -619,7 +626,7 @@ protected:
                           mEvictions.load(), mDeaths.load(), gLostReports.load());
             text += faults;
         }
-        reliability::publishSummary(part, text.c_str());
+        reliability::publishSummary(file.c_str(), text.c_str());
     }
 
     // What every run must keep.
@@ -665,6 +672,7 @@ protected:
     std::atomic<int> mEvictions{0};
     std::atomic<int> mDeaths{0};
     const int mSeed = reliability::envInt("PELLEX_STRESS_SEED", 20240611);
+    const sim::Profile mProfile = reliability::runProfile();
 };
 
 TEST_F(StressTest, EngineThreadsAndFramesKeepEveryInvariant) {

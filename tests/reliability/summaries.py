@@ -8,7 +8,8 @@ DIR show up at the end of the test output, and only those of this run.
 import pathlib
 import sys
 
-ORDER = ["stress", "stress_racing", "faults", "soak"]
+ORDER = ["stress", "stress_racing", "stress_hal3", "stress_racing_hal3", "faults", "faults_hal3",
+         "soak", "soak_hal3"]
 
 
 def main(argv):
