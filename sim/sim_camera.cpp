@@ -8,7 +8,6 @@
 
 #include <system/camera.h>
 
-#include "sim/frame_rate_rule.h"
 #include "sim/journal.h"
 #include "sim/names.h"
 #include "sim/new_style_parameters.h"
@@ -484,16 +483,11 @@ status_t SimCamera::setParameters(const String8& params) {
         return android::OK;
     }
     std::string why = unlistedSetting(params);
-    std::string kept = params.c_str();
-    if (why.empty() && mStyle == CameraStyle::New) {
-        why = applyNewStyleFrameRate(params.c_str(),
-                                     currentParameters().get("preview-fps-range-values"), &kept);
-    }
     if (!why.empty()) {
         noteRefusal("setParameters: " + why);
         return android::BAD_VALUE;
     }
-    setParametersText(kept);
+    setParametersText(params.c_str());
     return android::OK;
 }
 
@@ -563,9 +557,7 @@ std::string SimCamera::unlistedSetting(const String8& params) const {
         return std::string("preview-size ") + size + " is not listed";
     }
     const char* range = wanted.get("preview-fps-range");
-    // A new-style camera looks at the range only when it wins (frame_rate_rule).
-    if (mStyle != CameraStyle::New && range != nullptr &&
-        !listsRange(own.get("preview-fps-range-values"), range)) {
+    if (range != nullptr && !listsRange(own.get("preview-fps-range-values"), range)) {
         return std::string("preview-fps-range ") + range + " is not listed";
     }
     return std::string();

@@ -31,13 +31,15 @@ struct ProfileCase {
     android::status_t startRecording;
     int recordingEnabled;
     bool handleFrames;  // the frames that reach the engine come as handles
+    bool bufferQueue;   // the camera records into the library's buffer queue
 };
 
 class ProfileTest : public DeviceProfilesTest, public ::testing::WithParamInterface<ProfileCase> {};
 
-// The library's calls and lines are the same on each; the camera's answers differ,
-// the recording start returns 0 whatever they were, and a camera that did not
-// start recording sends the engine no frame.
+// The library's calls and lines are the same on each (a camera that refuses the
+// metadata mode is asked for the buffer queue besides); the camera's answers
+// differ, the recording start returns 0 whatever they were, and every camera
+// records: the new-style one into the library's buffer queue.
 TEST_P(ProfileTest, TheRecordingStartLogsTheCamerasAnswersAndReturnsZero) {
     const ProfileCase& c = GetParam();
     script().setProfile(c.profile);
@@ -60,7 +62,18 @@ TEST_P(ProfileTest, TheRecordingStartLogsTheCamerasAnswersAndReturnsZero) {
     EXPECT_EQ(1, startRecordingCalled.load());
 
     offerFrames(6);
-    if (c.recordingEnabled == 1) {
+    if (c.bufferQueue) {
+        // A frame the camera found no free buffer for never reaches the library.
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (camera()->videoTargetCounts().released + camera()->videoTargetCounts().skipped < 6) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(0, sim::engine().handleFrames());
+        EXPECT_EQ(static_cast<int>(camera()->videoTargetCounts().released),
+                  sim::engine().memoryFrames());
+        EXPECT_GT(sim::engine().memoryFrames(), 0);
+    } else if (c.recordingEnabled == 1) {
         ASSERT_TRUE(camera()->ledger().waitUntilHandedBack(6, kWait));
         EXPECT_EQ(c.handleFrames ? 6 : 0, sim::engine().handleFrames());
         EXPECT_EQ(c.handleFrames ? 0 : 6, sim::engine().memoryFrames());
@@ -78,11 +91,11 @@ TEST_P(ProfileTest, TheRecordingStartLogsTheCamerasAnswersAndReturnsZero) {
 INSTANTIATE_TEST_SUITE_P(
     Each, ProfileTest,
     ::testing::Values(ProfileCase{"hal1", sim::Profile::Hal1, false, android::OK, android::OK, 1,
-                                  true},
+                                  true, false},
                       ProfileCase{"hal1_yuv", sim::Profile::Hal1Yuv, false,
-                                  android::INVALID_OPERATION, android::OK, 1, false},
-                      ProfileCase{"hal3", sim::Profile::Hal3, true, android::BAD_VALUE,
-                                  android::INVALID_OPERATION, 0, false}),
+                                  android::INVALID_OPERATION, android::OK, 1, false, false},
+                      ProfileCase{"hal3", sim::Profile::Hal3, true, android::BAD_VALUE, android::OK,
+                                  1, false, true}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
 
 // Evicted mid-recording: the library logs the notice and goes on as if nothing
