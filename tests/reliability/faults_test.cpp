@@ -1,6 +1,8 @@
 // Fault injection: a whole call per case with one fault put in before one of its steps; every
-// call keeps its bound, every delivered frame goes back once, the library opens again. Each case
-// runs in a process of its own (run_faults.py); the test thread is the engine's.
+// call keeps its bound, every delivered frame goes back once, the library opens again. The
+// table runs on an old-style camera and again on a new-style one (FaultsHal3), which records
+// into the library's buffer queue. Each case runs in a process of its own (run_faults.py);
+// the test thread is the engine's.
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,6 +74,11 @@ struct FaultCase {
     std::function<void(FaultRun&)> after;
     // Checks of the case's own, after the call.
     std::function<void(FaultRun&)> verify;
+    // The device the call runs on.
+    sim::Profile profile = sim::Profile::Hal1;
+    // The case needs what only an old-style camera does: frames through the
+    // camera-client object, or handle frames.
+    bool oldStyleOnly = false;
 };
 
 // --- The engine's frame callbacks, with a hook the cases set ---------------------
@@ -556,6 +563,7 @@ std::vector<FaultCase> faultTable() {
         {sim::Op::StartPreview, 0},       {sim::Op::StartRecording, 0},
         {sim::Op::RecordingEnabled, 0},   {sim::Op::SetVideoBufferMode, 0},
         {sim::Op::SetParameters, 0},      {sim::Op::SendCommand, 0},
+        {sim::Op::SetVideoTarget, 0},
     };
     for (const auto& [op, openResult] : failures) table.push_back(failCase(op, openResult));
 
@@ -575,6 +583,7 @@ std::vector<FaultCase> faultTable() {
                       run.script().setConnectYieldsNoCamera(sim::Op::ConnectLegacy, true);
                   }};
     c.openResult = -1;
+    c.oldStyleOnly = true;  // a new-style camera's module refuses the legacy connect anyway
     table.push_back(c);
 
     c = FaultCase{"FallbackConnectYieldsNoCamera", Step::Open, [](FaultRun& run) {
@@ -605,6 +614,7 @@ std::vector<FaultCase> faultTable() {
     table.push_back(c);
     c = FaultCase{"SlowHandleFrameCallback", Step::Frames, slowFrame(true)};
     c.held = kHang;
+    c.oldStyleOnly = true;
     table.push_back(c);
 
     // Every wait of the call is interrupted by signals again and again: each
@@ -689,6 +699,7 @@ std::vector<FaultCase> faultTable() {
     c.frames.threads = 0;
     c.framesFor = 1ms;
     c.releaseNext = true;
+    c.oldStyleOnly = true;
     table.push_back(c);
 
     c = FaultCase{"ReleaseFromInsideAFrameCallback", Step::Frames, [](FaultRun& run) {
@@ -704,17 +715,28 @@ std::vector<FaultCase> faultTable() {
     c.verify = [](FaultRun& run) { EXPECT_EQ(0, run.inner.load()); };
     table.push_back(c);
 
-    c = FaultCase{"StopRecordingFromInsideAFrameCallback", Step::Frames, [](FaultRun& run) {
-                      gFrameHooks.set([&run](bool handle) {
-                          int expected = 0;
-                          if (!handle || !run.once.compare_exchange_strong(expected, 1)) return;
-                          run.inner = run.timed("stopCameraRecording in a frame callback", false,
-                                                [] { return stopCameraRecording(); });
-                      });
-                      EXPECT_TRUE(FaultRun::waitUntil([&run] { return run.once.load() == 1; }));
-                  }};
-    c.verify = [](FaultRun& run) { EXPECT_EQ(0, run.inner.load()); };
-    table.push_back(c);
+    // From inside a handle frame's callback on an old-style camera, from inside a
+    // buffer's on a new-style one (whose frames come as memory frames).
+    for (bool handleFrame : {true, false}) {
+        c = FaultCase{
+            handleFrame ? "StopRecordingFromInsideAFrameCallback"
+                        : "StopRecordingFromInsideABufferCallback",
+            Step::Frames, [handleFrame](FaultRun& run) {
+                gFrameHooks.set([&run, handleFrame](bool handle) {
+                    int expected = 0;
+                    if (handle != handleFrame || !run.once.compare_exchange_strong(expected, 1)) {
+                        return;
+                    }
+                    run.inner = run.timed("stopCameraRecording in a frame callback", false,
+                                          [] { return stopCameraRecording(); });
+                });
+                EXPECT_TRUE(FaultRun::waitUntil([&run] { return run.once.load() == 1; }));
+            }};
+        c.verify = [](FaultRun& run) { EXPECT_EQ(0, run.inner.load()); };
+        c.oldStyleOnly = handleFrame;
+        if (!handleFrame) c.profile = sim::Profile::Hal3;  // only there, below
+        table.push_back(c);
+    }
 
     // Calls the worker cannot carry out while it runs the engine's event
     // callback: each must come back at once.
@@ -859,6 +881,27 @@ void addCameraTakenAway(std::vector<FaultCase>* table) {
     table->push_back(c);
 }
 
+// The table on a new-style camera, which records into the library's buffer
+// queue: every case but those only an old-style camera can play.
+std::vector<FaultCase> newStyleFaultTable() {
+    std::vector<FaultCase> table;
+    for (FaultCase c : faultTable()) {
+        if (c.oldStyleOnly) continue;
+        c.profile = sim::Profile::Hal3;
+        table.push_back(c);
+    }
+    return table;
+}
+
+// The old-style table: the cases written for it.
+std::vector<FaultCase> oldStyleFaultTable() {
+    std::vector<FaultCase> table;
+    for (const FaultCase& c : faultTable()) {
+        if (c.profile == sim::Profile::Hal1) table.push_back(c);
+    }
+    return table;
+}
+
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class FaultTest : public pellex_test::CallTest, public ::testing::WithParamInterface<FaultCase> {
@@ -872,6 +915,7 @@ protected:
 
 TEST_P(FaultTest, EveryCallReturnsInTimeNothingIsLostAndTheLibraryOpensAgain) {
     const FaultCase& c = GetParam();
+    script().setProfile(c.profile);
     pellex_test::baselineThreadCount();
     sim::journal().setRecordFrames(false);
     FaultRun run(
@@ -886,13 +930,20 @@ TEST_P(FaultTest, EveryCallReturnsInTimeNothingIsLostAndTheLibraryOpensAgain) {
     if (c.verify) c.verify(run);
 
     run.watchdog().at("opening again");
-    run.openAgainAndCall([this] { installDevice(sim::defaultDevice()); });
+    run.openAgainAndCall([this, &c] {
+        installDevice(sim::defaultDevice());
+        script().setProfile(c.profile);
+    });
     EXPECT_TRUE(reliability::everyFrameBackOrFreed(run.totals())) << "after opening again";
     EXPECT_TRUE(channelIsDown());
     EXPECT_EQ(threadsBefore, reliability::threadsSettledAt(threadsBefore));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(faultTable()),
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(oldStyleFaultTable()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(FaultsHal3, FaultTest, ::testing::ValuesIn(newStyleFaultTable()),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -646,7 +646,13 @@ protected:
         EXPECT_EQ(0u, mStats.wrongResults()) << mStats.describeWrong();
         EXPECT_TRUE(channelIsDown());
         // The run did what it is for: frames flowed, recordings stopped, the camera was reopened.
-        EXPECT_GT(totals.delivered, 0u);
+        // A new-style camera's buffers flowed: under an emulator the racing run may
+        // shut out every one of them before it reaches the engine.
+        if (mProfile == sim::Profile::Hal3) {
+            EXPECT_GT(totals.acquired, 0u);
+        } else {
+            EXPECT_GT(totals.delivered, 0u);
+        }
         EXPECT_GT(gChecks.recordingStops.load(), 0u);
         EXPECT_GT(mStats.count(kOpen), 1u);
     }
