@@ -83,8 +83,11 @@ void runCall(int index, sim::Profile profile) {
     ASSERT_EQ(0, setZoom(kZoom));
     ASSERT_EQ(0, stopCameraRecording());
     // Frames still on their way after the stop go back without reaching the engine.
-    ASSERT_NE(0u, camera->deliverHandleFrame());
-    ASSERT_NE(0u, camera->deliverMemoryFrame());
+    // (A new-style camera sends none to the client: its frames fill the queue.)
+    if (profile != sim::Profile::Hal3) {
+        ASSERT_NE(0u, camera->deliverHandleFrame());
+        ASSERT_NE(0u, camera->deliverMemoryFrame());
+    }
     ASSERT_EQ(0, stopCameraPreview());
     ASSERT_EQ(0, cameraRelease());
     camera->stopFrames();
