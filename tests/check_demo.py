@@ -393,17 +393,28 @@ def check_devices(args):
     expect(delivered > 0 and handed_back == delivered, "hal1-yuv: %d delivered, %d handed back"
            % (delivered, handed_back))
 
+    # A new-style camera records into the library's buffer queue.
     status, stdout, stderr = run([args.demo, "--quiet", "--seconds", "0.5", "--device", "hal3"])
-    expect(status == 1, "hal3 exited with %d:\n%s\n%s" % (status, stdout, stderr))
+    expect(status == 0, "hal3 exited with %d:\n%s\n%s" % (status, stdout, stderr))
     expect("without legacy open refused connectLegacy" in stdout,
            "hal3 does not show the refused connectLegacy:\n" + stdout)
-    refused = summary_block(stdout, "refused")
-    for refusal in ("setVideoBufferMode: only the buffer queue is supported",
-                    "startRecording: video buffer mode -1 is not the buffer queue"):
-        expect(refusal in refused, "hal3 does not show %r:\n%s" % (refusal, stdout))
-    expect(summary_counts(stdout)[:3] == [0, 0, 0], "hal3 had frames:\n" + stdout)
-    expect("FAILED: startCameraRecording returned 0, but the camera did not record" in stdout,
-           "hal3's result line does not say the camera did not record:\n" + stdout)
+    expect("setVideoBufferMode: only the buffer queue is supported" in summary_block(stdout,
+                                                                                   "refused"),
+           "hal3 does not show the refused metadata mode:\n" + stdout)
+    expect("buffer-queue frames (memory frames of VideoNativeMetadata)" in stdout,
+           "hal3 does not say its frames came through the buffer queue:\n" + stdout)
+    offered, delivered, handed_back, _, _ = summary_counts(stdout)
+    expect(delivered >= 10 and offered == delivered and handed_back == delivered,
+           "hal3: %d offered, %d delivered, %d handed back" % (offered, delivered, handed_back))
+    match = re.search(r"^buffers\s+buffer queue: (\d+) queued, (\d+) acquired, (\d+) back, "
+                      r"(\d+) freed, (\d+) held at the end", stdout, flags=re.M)
+    expect(match, "hal3 shows no buffer-queue line:\n" + stdout)
+    queued, acquired, back, _, held = [int(n) for n in match.groups()]
+    expect(queued == acquired == back == delivered and held == 0,
+           "hal3's buffers did not all go back:\n" + stdout)
+    fps = re.search(r"^recording .* ([0-9.]+) fps delivered$", stdout, flags=re.M)
+    expect(fps and abs(float(fps.group(1)) - 30.0) < 3.0,
+           "hal3 did not deliver at the set rate:\n" + stdout)
 
     for fault, says in (("evict", "CAMERA_ERROR_RELEASED"),
                         ("service-dies", "death recipients told: 1")):

@@ -421,6 +421,7 @@ private:
             mReport.offeredHandles = mCamera->ledger().offeredHandles();
             mReport.recordingBuffers = mCamera->ledger().buffers();
             mReport.openDescriptors = mCamera->ledger().openDescriptors();
+            mReport.video = mCamera->videoTargetCounts();
             mReport.refusals = mCamera->refusals();
         }
         if (mReport.cameraTakenAway) mReport.callsAfterFault = callsAfterFault();

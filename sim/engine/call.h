@@ -13,6 +13,7 @@
 #include "options.h"
 #include "sim/device_config.h"
 #include "sim/frame_ledger.h"
+#include "sim/video_target.h"
 
 namespace demo {
 
@@ -55,6 +56,9 @@ struct CallReport {
     uint64_t offeredHandles = 0;  // of frames.offered
     int recordingBuffers = 0;     // the camera's pool
     int openDescriptors = 0;      // of the camera's, left open after the call
+    // A new-style camera's recording window: the buffers it queued into the
+    // library's buffer queue and what became of them.
+    sim::VideoTargetCounts video;
     sim::CameraStyle cameraStyle = sim::CameraStyle::Old;  // of the camera the open connected to
     bool cameraRecorded = false;  // the camera recorded once startCameraRecording returned
     // A fault that took the camera away (--fault evict, service-dies): when it came,

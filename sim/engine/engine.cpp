@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "console.h"
 #include "log_sink.h"
+#include "sim/fake_engine.h"
 #include "sim/frames.h"
 #include "sim/thread_names.h"
 #include "threads.h"
@@ -32,14 +33,14 @@ void Engine::onFrame(nsecs_t timestamp, int32_t /*msgType*/,
                      const android::sp<android::IMemory>& data, void* /*reserved*/) {
     const void* bytes = data != nullptr ? data->pointer() : nullptr;
     const size_t size = data != nullptr && bytes != nullptr ? data->size() : 0;
-    engine().frameArrived(sim::frameIdOf(data), false, timestamp, bytes, size);
+    engine().frameArrived(sim::idOfMemoryFrame(data), false, timestamp, bytes, size);
 }
 
 void Engine::onFrameHandle(nsecs_t timestamp, native_handle_t* handle) {
     const void* bytes = handle != nullptr ? handle->data : nullptr;
     const size_t size =
         handle != nullptr ? sizeof(int) * static_cast<size_t>(handle->numFds + handle->numInts) : 0;
-    engine().frameArrived(sim::frameIdOf(handle), true, timestamp, bytes, size);
+    engine().frameArrived(sim::idOfHandleFrame(handle), true, timestamp, bytes, size);
 }
 
 void Engine::onEvent(CameraEvent* event) { engine().eventArrived(event); }

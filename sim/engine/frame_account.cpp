@@ -39,9 +39,55 @@ std::map<uint64_t, HandBack> handBacksFromJournal() {
     return handBacks;
 }
 
+// A new-style camera's frames are the buffers it queued: each acquired one goes
+// back to the queue with releaseBuffer; the queue's abandon frees those never
+// acquired, and the camera's disconnect those the library still held.
+FrameAccount accountBuffers(const std::vector<FrameRecord>& delivered,
+                            const sim::VideoTargetCounts& video) {
+    FrameAccount account;
+    account.bufferQueue = true;
+    account.video = video;
+    account.offered = video.queued;
+    account.delivered = delivered.size();
+    account.handedBack = video.released;
+    account.freed = video.queued - std::min(video.queued, video.acquired) + video.freed;
+    account.lost = video.held;
+    account.deliveredNotHandedBack = std::min<uint64_t>(video.held, delivered.size());
+    account.unknownReleases = video.badReleases;
+    account.skipped = video.skipped;
+    account.buffersOut = video.held;
+    account.buffers = sim::VideoTarget::kCameraBuffers;
+    account.dropped = video.acquired > delivered.size() ? video.acquired - delivered.size() : 0;
+    for (const FrameRecord& frame : delivered) {
+        ++(frame.handle ? account.handle : account.memory).delivered;
+    }
+    account.memory.offered = account.memory.delivered;
+    account.handle.offered = account.handle.delivered;
+    return account;
+}
+
+void measureRate(const std::vector<FrameRecord>& delivered, FrameAccount* account) {
+    if (delivered.size() < 2) return;
+    int64_t firstOffer = delivered.front().offeredNs;
+    int64_t lastOffer = firstOffer;
+    for (const FrameRecord& frame : delivered) {
+        firstOffer = std::min(firstOffer, frame.offeredNs);
+        lastOffer = std::max(lastOffer, frame.offeredNs);
+    }
+    if (lastOffer > firstOffer) {
+        account->deliveredPerSecond = static_cast<double>(delivered.size() - 1) * 1e9 /
+                                      static_cast<double>(lastOffer - firstOffer);
+    }
+}
+
 }  // namespace
 
 FrameAccount accountFrames(const std::vector<FrameRecord>& delivered, const CameraFrames& camera) {
+    if (camera.counts.offered == 0 && (camera.video.queued > 0 || camera.video.skipped > 0)) {
+        FrameAccount account = accountBuffers(delivered, camera.video);
+        measureRate(delivered, &account);
+        return account;
+    }
     const sim::FrameCounts& counts = camera.counts;
     FrameAccount account;
     account.offered = counts.offered;
@@ -64,11 +110,7 @@ FrameAccount accountFrames(const std::vector<FrameRecord>& delivered, const Came
         (void)id;
         ++(handBack.handle ? account.handle : account.memory).handedBack;
     }
-    int64_t firstOffer = delivered.empty() ? 0 : delivered.front().offeredNs;
-    int64_t lastOffer = firstOffer;
     for (const FrameRecord& frame : delivered) {
-        firstOffer = std::min(firstOffer, frame.offeredNs);
-        lastOffer = std::max(lastOffer, frame.offeredNs);
         KindCount& kind = frame.handle ? account.handle : account.memory;
         ++kind.delivered;
         auto found = account.handBacks.find(frame.id);
@@ -79,10 +121,7 @@ FrameAccount accountFrames(const std::vector<FrameRecord>& delivered, const Came
         account.latenciesNs.push_back(found->second.atNs - frame.offeredNs);
     }
     std::sort(account.latenciesNs.begin(), account.latenciesNs.end());
-    if (delivered.size() >= 2 && lastOffer > firstOffer) {
-        account.deliveredPerSecond = static_cast<double>(delivered.size() - 1) * 1e9 /
-                                     static_cast<double>(lastOffer - firstOffer);
-    }
+    measureRate(delivered, &account);
     return account;
 }
 

@@ -1,7 +1,8 @@
 // The account of the call's recording frames, made after the call from three
-// records: the camera's ledger (offered, handed back), the engine's frame
-// records (delivered) and the journal's hand-back entries, which give the
-// moment the camera got each frame back. Engine (main) thread.
+// records: the camera's ledger (offered, handed back) or, on a new-style camera,
+// the counts of its recording window; the engine's frame records (delivered);
+// and the journal's hand-back entries, which give the moment the camera got each
+// frame back. Engine (main) thread.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "engine.h"
 #include "sim/frame_ledger.h"
+#include "sim/video_target.h"
 
 namespace demo {
 
@@ -43,6 +45,10 @@ struct FrameAccount {
     uint64_t unknownReleases = 0;
     uint64_t releasedAfterDisconnect = 0;
     int maxConcurrentFrames = 0;
+    // A new-style camera's buffers went through the library's buffer queue: the
+    // counts above are of them, and `video` has the queue's own.
+    bool bufferQueue = false;
+    sim::VideoTargetCounts video;
     KindCount memory;
     KindCount handle;
     // The rate the engine got them at: frames per second between the camera's
@@ -54,12 +60,14 @@ struct FrameAccount {
 };
 
 // `offeredHandles` is the camera's count of handle frames among counts.offered;
-// `buffers` and `openDescriptors` are what its ledger says after the call.
+// `buffers` and `openDescriptors` are what its ledger says after the call;
+// `video` what its recording window counted, on a new-style camera.
 struct CameraFrames {
     sim::FrameCounts counts;
     uint64_t offeredHandles;
     int buffers;
     int openDescriptors;
+    sim::VideoTargetCounts video;
 };
 FrameAccount accountFrames(const std::vector<FrameRecord>& delivered, const CameraFrames& camera);
 

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     unloadLibrary(&library);
 
     const FrameAccount frames = accountFrames(
-        engine().frames(),
-        {report.frames, report.offeredHandles, report.recordingBuffers, report.openDescriptors});
+        engine().frames(), {report.frames, report.offeredHandles, report.recordingBuffers,
+                            report.openDescriptors, report.video});
     if (report.failure.empty()) report.failure = frameFailure(frames);
 
     std::string traceLine;

@@ -175,9 +175,14 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
     // A camera that stores no metadata sends its frames as YUV memory frames, whatever was asked.
     const bool onlyMemory = options.frames != sim::FrameKind::Memory && frames.offered > 0 &&
                             frames.handle.offered == 0;
-    const std::string kind = onlyMemory ? std::string("memory frames (YUV; ") +
-                                              frameKindName(options.frames) + " asked for)"
-                                        : std::string(frameKindName(options.frames)) + " frames";
+    std::string kind = onlyMemory ? std::string("memory frames (YUV; ") +
+                                        frameKindName(options.frames) + " asked for)"
+                                  : std::string(frameKindName(options.frames)) + " frames";
+    if (frames.bufferQueue) {
+        kind = frames.handle.delivered > 0 && frames.memory.delivered == 0
+                   ? "buffer-queue frames (buffer handles)"
+                   : "buffer-queue frames (memory frames of VideoNativeMetadata)";
+    }
     out(format("recording   %.2f s%s, %s, %d delivery thread%s, %.1f fps delivered", seconds,
                report.interruptedRecording ? " (cut short)" : "", kind.c_str(),
                options.deliveryThreads, options.deliveryThreads == 1 ? "" : "s",
@@ -189,7 +194,7 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
         static_cast<unsigned long long>(frames.handedBack),
         static_cast<unsigned long long>(frames.freed),
         static_cast<unsigned long long>(frames.dropped)));
-    if (options.frames == sim::FrameKind::Both) {
+    if (options.frames == sim::FrameKind::Both && !frames.bufferQueue) {
         for (const auto& kind :
              {std::make_pair("memory", &frames.memory), std::make_pair("handle", &frames.handle)}) {
             out(format("  %-10s offered %llu, delivered %llu, handed back %llu", kind.first,
@@ -198,12 +203,24 @@ void printFrames(const Options& options, const CallReport& report, const FrameAc
                        static_cast<unsigned long long>(kind.second->handedBack)));
         }
     }
-    out(
-        format("buffers     %d recording buffer%s, %llu out at the end, %llu frames skipped, %d "
-               "descriptors left open",
-               frames.buffers, frames.buffers == 1 ? "" : "s",
-               static_cast<unsigned long long>(frames.buffersOut),
-               static_cast<unsigned long long>(frames.skipped), frames.openDescriptors));
+    if (frames.bufferQueue) {
+        out(
+            format("buffers     buffer queue: %llu queued, %llu acquired, %llu back, %llu freed, "
+                   "%llu held at the end, %llu frames skipped",
+                   static_cast<unsigned long long>(frames.video.queued),
+                   static_cast<unsigned long long>(frames.video.acquired),
+                   static_cast<unsigned long long>(frames.video.released),
+                   static_cast<unsigned long long>(frames.freed),
+                   static_cast<unsigned long long>(frames.video.held),
+                   static_cast<unsigned long long>(frames.skipped)));
+    } else {
+        out(format(
+            "buffers     %d recording buffer%s, %llu out at the end, %llu frames skipped, %d "
+            "descriptors left open",
+            frames.buffers, frames.buffers == 1 ? "" : "s",
+            static_cast<unsigned long long>(frames.buffersOut),
+            static_cast<unsigned long long>(frames.skipped), frames.openDescriptors));
+    }
     if (!frames.latenciesNs.empty()) {
         out("latency     offer to hand-back: median " +
             milliseconds(percentile(frames.latenciesNs, 0.5)) + ", p99 " +
