@@ -568,6 +568,29 @@ protected:
         }
     }
 
+    // On a new-style camera the racing calls may stop every recording before its
+    // consumer thread has taken a buffer (a sanitizer makes thread starts slow),
+    // so the run ends with one recording left alone until a buffer went through
+    // the library's queue, at most five seconds. Only the test thread runs then.
+    void recordUntilABufferFlows(pellex_test::NearSurface& surface) {
+        if (clientState() == STATE_OPEN) {
+            followLastCamera();
+            // A camera taken away stays the library's until it is released.
+            android::sp<sim::SimCamera> held = gChecks.currentCamera();
+            if (held == nullptr || held->ending() != sim::SimCamera::Ending::None) release(true);
+        }
+        if (clientState() != STATE_OPEN) open(1, surface);
+        android::sp<sim::SimCamera> camera = gChecks.currentCamera();
+        if (camera == nullptr) return;
+        const uint64_t before = camera->videoTargetCounts().acquired;
+        call16(kStartPreview, &startCameraPreview, 0);
+        call16(kStartRecording, &startCameraRecording, 0);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (camera->videoTargetCounts().acquired == before && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     // Runs the engine threads (and, while racing, the two connection threads
     // and the fault thread) until `seconds` have passed, then releases and ends
     // every frame thread.
@@ -588,8 +611,12 @@ protected:
         }
         if (mFaults) threads.emplace_back([this, end] { faultThread(end); });
         for (std::thread& thread : threads) thread.join();
-        watchdog->at("final release");
         mRacing = false;
+        if (mProfile == sim::Profile::Hal3) {
+            watchdog->at("a settled recording");
+            recordUntilABufferFlows(surface);
+        }
+        watchdog->at("final release");
         if (clientState() == STATE_OPEN) release(true);
         for (const android::sp<sim::SimCameraService>& service : services()) {
             for (const android::sp<sim::SimCamera>& camera : service->cameras()) {
