@@ -80,11 +80,11 @@ Status SimCameraService::getCameraInfo(int32_t cameraId, CameraInfo* _aidl_retur
                                                 String8("CameraId is not valid"));
     }
     if (_aidl_return == nullptr) return Status::fromExceptionCode(Status::EX_NULL_POINTER);
-    const CameraSpec& spec = mConfig[static_cast<size_t>(cameraId)];
+    const CameraSpec& camera = mConfig[static_cast<size_t>(cameraId)];
     // The old camera interface knows no external facing: it reports such a camera as front.
     _aidl_return->facing =
-        spec.facing == CAMERA_FACING_EXTERNAL ? CAMERA_FACING_FRONT : spec.facing;
-    _aidl_return->orientation = spec.orientation;
+        camera.facing == CAMERA_FACING_EXTERNAL ? CAMERA_FACING_FRONT : camera.facing;
+    _aidl_return->orientation = camera.orientation;
     return Status::ok();
 }
 

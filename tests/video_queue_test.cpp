@@ -257,8 +257,8 @@ TEST_F(VideoQueueTest, ASecondStartWhileRecordingKeepsTheConsumer) {
 // reads, so the camera applies it; an old-style camera gets the flattened set.
 TEST_F(VideoQueueTest, TheChosenRangeIsTheOneInForceOnANewStyleCamera) {
     sim::DeviceConfig device = sim::defaultDevice();
-    for (sim::CameraSpec& spec : device) {
-        spec.parameters += ";preview-frame-rate-values=15,30;preview-frame-rate=30";
+    for (sim::CameraSpec& camera : device) {
+        camera.parameters += ";preview-frame-rate-values=15,30;preview-frame-rate=30";
     }
     for (sim::Profile profile : {sim::Profile::Hal3, sim::Profile::Hal1}) {
         SCOPED_TRACE(sim::profileName(profile));
