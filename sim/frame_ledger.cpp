@@ -91,17 +91,22 @@ uint64_t FrameLedger::idOfHandle(const native_handle_t* handle) const {
     return released != mReleasedHandles.end() ? released->second : 0;
 }
 
+// A handle frame no longer outstanding: its handle and descriptor are no longer
+// the client's, unless a later frame already carries that descriptor.
+void FrameLedger::forgetHandleLocked(uint64_t id, const Outstanding& frame) const {
+    if (frame.handle == nullptr) return;
+    mOutstandingHandles.erase(frame.handle);
+    auto descriptor = mOutstandingDescriptors.find(frame.descriptor);
+    if (descriptor != mOutstandingDescriptors.end() && descriptor->second == id) {
+        mOutstandingDescriptors.erase(descriptor);
+    }
+}
+
 void FrameLedger::endOutstandingLocked(uint64_t id) {
     auto found = mOutstanding.find(id);
     if (found == mOutstanding.end()) return;
     const Outstanding& frame = found->second;
-    if (frame.handle != nullptr) {
-        mOutstandingHandles.erase(frame.handle);
-        auto descriptor = mOutstandingDescriptors.find(frame.descriptor);
-        if (descriptor != mOutstandingDescriptors.end() && descriptor->second == id) {
-            mOutstandingDescriptors.erase(descriptor);
-        }
-    }
+    forgetHandleLocked(id, frame);
     if (frame.buffer >= 0) mBuffers[frame.buffer].out = false;
     mOutstanding.erase(found);
 }
@@ -112,13 +117,7 @@ void FrameLedger::letGoLocked(uint64_t id) const {
     auto found = mOutstanding.find(id);
     if (found == mOutstanding.end()) return;
     const Outstanding& frame = found->second;
-    if (frame.handle != nullptr) {
-        mOutstandingHandles.erase(frame.handle);
-        auto descriptor = mOutstandingDescriptors.find(frame.descriptor);
-        if (descriptor != mOutstandingDescriptors.end() && descriptor->second == id) {
-            mOutstandingDescriptors.erase(descriptor);
-        }
-    }
+    forgetHandleLocked(id, frame);
     (mConnected ? mFreedWhileConnected : mFreed).fetch_add(1);
     mOutstanding.erase(found);
 }

@@ -131,6 +131,7 @@ private:
     // -1 alone once the camera disconnected.
     int takeBufferLocked() SIM_REQUIRES(mLock);
     void recordOfferLocked(uint64_t id, Outstanding frame) SIM_REQUIRES(mLock);
+    void forgetHandleLocked(uint64_t id, const Outstanding& frame) const SIM_REQUIRES(mLock);
     void endOutstandingLocked(uint64_t id) SIM_REQUIRES(mLock);
     // Moves the frames the client has let go of out of the outstanding ones.
     void settleLetGoLocked() const SIM_REQUIRES(mLock);
