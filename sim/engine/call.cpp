@@ -330,7 +330,6 @@ private:
 
     void takeTheCameraAway(int64_t elapsedNs) {
         mReport.faultAtNs = elapsedNs;
-        mReport.offeredAtFault = mCamera->frames().offered;
         // On a thread of its own, as the service's calls into the engine's process
         // come on a binder thread there.
         std::thread service([this] {
@@ -343,6 +342,9 @@ private:
             }
         });
         service.join();
+        // Counted once the camera is gone: a frame thread may still offer one while
+        // the fault is under way, before the camera is disconnected.
+        mReport.offeredAtFault = mCamera->frames().offered;
         mReport.recipientsTold = mService->recipientsTold();
         mReport.cameraTakenAway = true;
         timeline().add(
