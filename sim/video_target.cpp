@@ -27,13 +27,17 @@ std::map<const native_handle_t*, android::wp<android::GraphicBuffer>>& gFilled =
     *new std::map<const native_handle_t*,
                   android::wp<android::GraphicBuffer>>();  // guarded by gFilledLock
 
+void forgetGoneBuffersLocked() SIM_REQUIRES(gFilledLock) {
+    for (auto it = gFilled.begin(); it != gFilled.end();) {
+        it = it->second.promote() == nullptr ? gFilled.erase(it) : std::next(it);
+    }
+}
+
 // Buffers that are gone leave the table as the next one is noted, so it holds
 // no more than the buffers alive.
 void noteFilled(const android::sp<android::GraphicBuffer>& buffer) {
     MutexLock lock(gFilledLock);
-    for (auto it = gFilled.begin(); it != gFilled.end();) {
-        it = it->second.promote() == nullptr ? gFilled.erase(it) : std::next(it);
-    }
+    forgetGoneBuffersLocked();
     gFilled[buffer->handle] = buffer;
 }
 
@@ -143,6 +147,11 @@ uint64_t frameIdOfVideoBuffer(const ANativeWindowBuffer* buffer) {
     std::memcpy(&id, pixels, sizeof(id));
     graphic->unlock();
     return id;
+}
+
+void forgetGoneVideoBuffers() {
+    MutexLock lock(gFilledLock);
+    forgetGoneBuffersLocked();
 }
 
 uint64_t frameIdOfVideoHandle(const native_handle_t* handle) {

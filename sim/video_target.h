@@ -63,5 +63,8 @@ uint64_t frameIdOfVideoBuffer(const ANativeWindowBuffer* buffer);
 // The same for the native handle of such a buffer, as a client hands it on; 0
 // for a handle of no buffer the simulator filled and that still lives.
 uint64_t frameIdOfVideoHandle(const native_handle_t* handle);
+// Drops what the table above keeps of buffers that are gone, so that a call
+// leaves it as it found it (the soak counts the heap).
+void forgetGoneVideoBuffers();
 
 }  // namespace sim

@@ -107,6 +107,7 @@ void runCall(int index, sim::Profile profile) {
     sim::journal().clear();
     sim::engine().reset();
     sim::clearNames();
+    sim::forgetGoneVideoBuffers();
 }
 
 TEST(SoakTest, AThousandCallsLeaveThreadsDescriptorsAndHeapAsTheFirstDid) {
