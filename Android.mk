@@ -17,7 +17,11 @@ LOCAL_SRC_FILES := \
     api/exports.cpp \
     core/client.cpp \
     core/globals.cpp \
-    core/channel.cpp \
+    core/admission.cpp \
+    core/channel_life.cpp \
+    core/frame_gate.cpp \
+    core/mailbox.cpp \
+    core/waits.cpp \
     core/worker.cpp \
     connection/open.cpp \
     connection/release.cpp \

@@ -1,12 +1,14 @@
-// The command channel: the one-slot mailbox, the five-second waits, the frame
-// gate, and the life of the four semaphores. Engine threads and the camera
-// service's delivery threads post commands; the worker takes and answers them.
+// The command channel: posting a command to the worker and waiting for its
+// answer, the worker's side of the mailbox, and the life of the four
+// semaphores; with the frame gate and the five-second waits. Engine threads and
+// the camera service's delivery threads post commands; the worker takes and
+// answers them.
 #pragma once
 
-#include <pthread.h>
-#include <semaphore.h>
-
 #include <cstdint>
+
+#include "core/frame_gate.h"
+#include "core/waits.h"
 
 // Posts one command and waits at most five seconds for its answer; returns
 // camera_ret. Any thread but the worker.
@@ -30,12 +32,6 @@ int executeCommandOrWithdraw(int cmd, void* first, bool* withdrawn);
 // nothing posted, when a release or an open on another thread came first; the
 // call then answers as it would after it. *result is the command's result.
 bool executeOpenCommand(int cmd, void* first, int32_t* result);
-
-// Waits on `sem` for at most five seconds; returns 0 in every case.
-int sem_timedwait(sem_t* sem);
-// Waits on `sem` for at most five seconds, going on after signals; true when
-// the semaphore was taken. Logs the failure line when it was not.
-bool waitFiveSeconds(sem_t* sem);
 
 // --- Life of the channel (open and release paths, one engine thread) -------
 
@@ -66,45 +62,6 @@ private:
     bool mEntered;
 };
 
-// The frame gate, held for one frame delivery or one recording stop. Taken
-// with the five-second wait; given back only when it was taken. A thread that
-// already holds it (an engine callback inside a delivery) passes straight in,
-// and so does the worker (an event callback's call), which must never wait for
-// a thread that may itself wait for the worker. While a stop (a recording stop
-// or a release) waits for the gate, deliveries keep out, so the stop waits for
-// the delivery in progress only.
-class FrameGate {
-public:
-    enum Taker { kDelivery, kStop };
-    explicit FrameGate(Taker taker = kDelivery);
-    ~FrameGate();
-    // The outermost gate this thread is inside, whether it took the gate or went
-    // on after its wait ran out; null when it is inside none. The worker passes
-    // every gate and is inside none.
-    static FrameGate* ofThisThread();
-    static bool heldByThisThread();
-    // True while a stop waits for the gate.
-    static bool stopWaiting();
-    // The gate this one passed straight into, or this gate itself.
-    FrameGate* outermost() { return mOuter != nullptr ? mOuter : this; }
-    // What the thread keeps with its gate for a call nested in it to find (a
-    // delivery's hand-back still owed). Only the thread inside the gate touches it.
-    void keep(void* note) { mNote = note; }
-    void* kept() const { return mNote; }
-
-private:
-    FrameGate(const FrameGate&) = delete;
-    FrameGate& operator=(const FrameGate&) = delete;
-    void enterUngated();
-    void leaveUngated();
-    bool mTaken;
-    bool mNested;
-    FrameGate* mOuter;
-    const pthread_t mThread;
-    FrameGate* mNext;  // guarded by the lock of the gates entered without the semaphore
-    void* mNote;
-};
-
 // --- Worker side --------------------------------------------------------------
 
 // Waits without limit for the next command; returns its code.
@@ -121,8 +78,3 @@ bool workerClaimAnswer();
 void workerAnswer();
 // The worker's last answer: no command is let in any more.
 void workerEndAnswer();
-// True on the worker thread, which must never wait for itself.
-bool onWorkerThread();
-// The worker tells the channel its thread as it starts, and forgets it as it ends.
-void markWorkerThread();
-void forgetWorkerThread();

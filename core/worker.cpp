@@ -1,5 +1,6 @@
 // The worker loop cameraHandleLoop: takes one command at a time from the
-// mailbox and dispatches it to the body its subsystem owns. Worker thread only.
+// mailbox and dispatches it to the body its subsystem owns; and the worker's
+// identity. The loop runs on the worker thread; any thread asks who the worker is.
 #include "core/worker.h"
 
 #include <pthread.h>
@@ -10,6 +11,15 @@
 #include "recording/recording.h"
 
 std::atomic<bool> gWorkerRunning{false};
+
+namespace {
+
+// The thread running cameraHandleLoop, or none (a value no thread has). Written
+// by the worker as it starts and ends, read by every thread to tell whether it
+// is the worker; a thread only ever finds its own identity there.
+std::atomic<pthread_t> gWorkerThread{pthread_t()};
+
+}  // namespace
 
 bool cameraError() {
     PELLEX_LOG("cameraHandleLoop::camera error");
@@ -93,4 +103,16 @@ void* cameraHandleLoop(void* /*arg*/) {
         }
         workerAnswer();
     }
+}
+
+bool onWorkerThread() {
+    return pthread_equal(gWorkerThread.load(std::memory_order_acquire), pthread_self()) != 0;
+}
+
+void markWorkerThread() { gWorkerThread.store(pthread_self(), std::memory_order_release); }
+
+void forgetWorkerThread() {
+    // Compared first: a worker that ends late must not forget its successor.
+    pthread_t self = pthread_self();
+    gWorkerThread.compare_exchange_strong(self, pthread_t(), std::memory_order_acq_rel);
 }

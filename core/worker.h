@@ -21,3 +21,10 @@ inline android::sp<android::hardware::ICamera> cameraOf(PellexClient* self) {
 // True from the start of a worker until it has given its last answer and is
 // about to return. Written by the open path and the worker.
 extern std::atomic<bool> gWorkerRunning;
+
+// True on the worker thread, which must never wait for itself. Any thread.
+bool onWorkerThread();
+// The worker tells who it is as it starts, and forgets it as it ends (unless a
+// later worker has told since). Worker thread.
+void markWorkerThread();
+void forgetWorkerThread();

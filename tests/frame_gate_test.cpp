@@ -11,6 +11,7 @@
 
 #include "core/channel.h"
 #include "core/state.h"
+#include "core/worker.h"
 
 namespace {
 
