@@ -185,7 +185,7 @@ fuzz: deps-host
 bench: deps-host
 	@bash bench/run.sh
 
-# Instructions per command and per frame under callgrind, library against the bare mailbox.
+# Instructions per command and per frame under callgrind, the shipped library against its floors.
 callgrind: deps-host
 	@command -v valgrind >/dev/null || { echo "valgrind is missing: apt-get install -y valgrind" >&2; exit 1; }
 	bash bench/callgrind.sh

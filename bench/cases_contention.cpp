@@ -14,10 +14,9 @@
 #include "bench/contention.h"
 #include "bench/figures.h"
 #include "bench/library_session.h"
+#include "bench/loaded_library.h"
 #include "bench/placement.h"
 #include "bench/semaphore_floors.h"
-#include "core/channel.h"
-#include "recording/buffer_client.h"
 
 namespace bench {
 namespace {
@@ -49,13 +48,14 @@ void libraryContended(benchmark::State& state, bool frameStream) {
         return;
     }
     FreePlacement free;
-    placeFree(cameraLoopThread);
+    placeFree(*library().cameraLoopThread);
     android::sp<android::hardware::ICameraClient> deliverer =
-        ::client;  // the open connection's client
+        *library().client;  // the open connection's client
     android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
     nsecs_t timestamp = 0;  // the frame stream's thread alone advances it
     runAndPublish(
-        state, frameStream, [] { executeCommand(kNoOpCommand, nullptr, nullptr, nullptr); },
+        state, frameStream,
+        [] { library().executeCommand(kNoOpCommand, nullptr, nullptr, nullptr); },
         [&] { deliverer->dataCallbackTimestamp(++timestamp, CAMERA_MSG_VIDEO_FRAME, frame); });
 }
 

@@ -14,11 +14,10 @@
 #include "bench/cv_frame_queue.h"
 #include "bench/figures.h"
 #include "bench/library_session.h"
+#include "bench/loaded_library.h"
 #include "bench/noop_camera.h"
 #include "bench/placement.h"
 #include "bench/semaphore_floors.h"
-#include "core/channel.h"
-#include "recording/buffer_client.h"
 
 namespace bench {
 namespace {
@@ -124,11 +123,14 @@ void libraryCommand(benchmark::State& state) {
     std::vector<PairedFloor> floors = {
         {"2", [&] { mailboxFloor.roundTrip(kNoOpCommand, nullptr); }, {}},
         {"3", [&] { queueFloor.deliver(&frame); }, {}},
-        {"2L", [&] { mailboxFloor.loggedRoundTrip(kNoOpCommand, nullptr); }, {}},
+        {"2W", [&] { mailboxFloor.writtenLogRoundTrip(kNoOpCommand, nullptr); }, {}},
     };
     int64_t unexpected = 0;
     measurePaired(
-        state, [&] { unexpected += executeCommand(kNoOpCommand, nullptr, nullptr, nullptr) != 0; },
+        state,
+        [&] {
+            unexpected += library().executeCommand(kNoOpCommand, nullptr, nullptr, nullptr) != 0;
+        },
         &floors);
     // An open camera answers the no-op command with the open's result, 0.
     if (unexpected != 0) state.SkipWithError("executeCommand(10) did not return 0");
@@ -147,7 +149,7 @@ void deliverFrames(benchmark::State& state, const std::function<void(nsecs_t)>& 
     std::vector<PairedFloor> floors = {
         {"2b", [&] { mailboxFloor.gatedRoundTrip(kReleaseFrameCommand, &frame); }, {}},
         {"3", [&] { queueFloor.deliver(&frame); }, {}},
-        {"2bL", [&] { mailboxFloor.loggedGatedRoundTrip(kReleaseFrameCommand, &frame); }, {}},
+        {"2bW", [&] { mailboxFloor.writtenLogGatedRoundTrip(kReleaseFrameCommand, &frame); }, {}},
     };
     uint64_t before = framesHandedBack();
     nsecs_t timestamp = 0;
@@ -160,7 +162,7 @@ void deliverFrames(benchmark::State& state, const std::function<void(nsecs_t)>& 
 
 void libraryMemoryFrame(benchmark::State& state) {
     android::sp<android::hardware::ICameraClient> deliverer =
-        ::client;  // the open connection's client
+        *library().client;  // the open connection's client
     android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
     deliverFrames(state, [&](nsecs_t timestamp) {
         deliverer->dataCallbackTimestamp(timestamp, CAMERA_MSG_VIDEO_FRAME, frame);
@@ -169,7 +171,7 @@ void libraryMemoryFrame(benchmark::State& state) {
 
 void libraryHandleFrame(benchmark::State& state) {
     android::sp<android::hardware::ICameraClient> deliverer =
-        ::client;  // the open connection's client
+        *library().client;  // the open connection's client
     native_handle_t* handle = native_handle_create(0, 1);
     handle->data[0] = 0;  // native_handle_create leaves it undefined
     deliverFrames(state, [&](nsecs_t timestamp) {

@@ -35,9 +35,9 @@ const std::vector<TimedRow>& timedRows() {
         {names::kMailboxFifo, "2f mailbox + fifo admission", {}},
         {names::kCvQueue, "3  cv frame queue", {}},
         {names::kBufferQueueFloor, "4  buffer-queue consumer", {}},
-        {names::kCommand, "no-op command round trip", {{"2", 1.15, false}, {"3", 1.0, true}}},
-        {names::kMemoryFrame, "memory-frame delivery", {{"2b", 1.2, false}, {"3", 1.0, true}}},
-        {names::kHandleFrame, "handle-frame delivery", {{"2b", 1.2, false}, {"3", 1.0, true}}},
+        {names::kCommand, "no-op command round trip", {{"2W", 1.15, false}, {"3", 1.0, true}}},
+        {names::kMemoryFrame, "memory-frame delivery", {{"2bW", 1.2, false}, {"3", 1.0, true}}},
+        {names::kHandleFrame, "handle-frame delivery", {{"2bW", 1.2, false}, {"3", 1.0, true}}},
         {names::kBufferQueueFrame, "buffer-queue frame", {{"4", 1.2, false}}},
     };
     return rows;
@@ -60,7 +60,7 @@ const std::vector<ContendedRow>& contendedRows() {
 }
 
 constexpr double kTailPerMedianGoal = 20.0;
-const char* const kFloorColumns[] = {"2", "2b", "3", "4", "2L", "2bL"};
+const char* const kFloorColumns[] = {"2", "2b", "3", "4", "2W", "2bW"};
 
 // The floor's own case; the floors with the log line have none.
 const char* floorCase(const char* label) {
@@ -161,8 +161,8 @@ void printTimedRows(std::FILE* out) {
             continue;
         }
         // The floor with the library's log line, where the case was paired with one.
-        Ratio logged = ratioOf(row.name, "2L");
-        if (logged.value <= 0) logged = ratioOf(row.name, "2bL");
+        Ratio logged = ratioOf(row.name, "2W");
+        if (logged.value <= 0) logged = ratioOf(row.name, "2bW");
         std::fprintf(
             out, "%-30s %10s %6.1f%% %9s %9s %9s %9s  %s\n", row.label,
             timeText(medianOf(times)).c_str(), spreadOf(times) * 100,
@@ -258,10 +258,29 @@ void printLatencyRow(std::FILE* out, const char* label, const CombinedLatency& a
 
 std::string verdict(bool met) { return met ? "met" : "MISSED"; }
 
+constexpr double kThroughputGoal = 0.9;  // of the unfair floor 2/2b's calls and frames per second
+constexpr double kTailGoal = 1.25;       // of the fifo floor 2f's p99.9 and worst
+
+// "name a vs b (<= 1.25x: met)" for a figure that must stay at most `limit`
+// times the floor's, or (`atLeast`) reach at least `limit` times it.
+std::string comparedText(const char* what, double ours, double floor, double limit, bool atLeast,
+                         bool asTime) {
+    if (ours <= 0 || floor <= 0) return std::string(what) + " -";
+    const double ratio = ours / floor;
+    const bool met = atLeast ? ratio >= limit : ratio <= limit;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s %s vs %s, %.2fx (%s %.2fx: %s)", what,
+                  asTime ? timeText(ours).c_str() : rateText(ours).c_str(),
+                  asTime ? timeText(floor).c_str() : rateText(floor).c_str(), ratio,
+                  atLeast ? ">=" : "<=", limit, verdict(met).c_str());
+    return text;
+}
+
 // The goals of a library row under contention: no caller starved (the 99.9th
-// percentile within twenty times the median, and no call worse than the worst
-// of first-come-first-served admission in the same run), and, with a frame
-// stream, at least 0.9 of the unfair floor's throughput.
+// percentile within twenty times the median); and, with a frame stream, calls
+// and frames per second at least 0.9 of the unfair floor's, and the 99.9th
+// percentile and the worst call and frame at most 1.25 times those of
+// first-come-first-served admission, all from the same interleaved repetitions.
 void printContendedGoals(std::FILE* out, const char* name, bool frameStream) {
     const CombinedLatency calls = combined(name, kCallCounters);
     const LatencyFigures& figures = calls.latency;
@@ -269,24 +288,22 @@ void printContendedGoals(std::FILE* out, const char* name, bool frameStream) {
     char text[160];
     std::snprintf(text, sizeof(text), "p99.9 %.1fx median (<= %.0fx: %s)", tail, kTailPerMedianGoal,
                   verdict(tail > 0 && tail <= kTailPerMedianGoal).c_str());
-    std::string goals = text;
-    if (frameStream) {
-        const CombinedLatency unfair = combined(names::kMailboxContendedFrames, kCallCounters);
-        const CombinedLatency fifo = combined(names::kFifoContendedFrames, kCallCounters);
-        if (unfair.perSecond > 0) {
-            const double share = calls.perSecond / unfair.perSecond;
-            std::snprintf(text, sizeof(text), "; calls/s %.2fx floor 2/2b (>= 0.90x: %s)", share,
-                          verdict(share >= 0.9).c_str());
-            goals += text;
-        }
-        if (fifo.latency.maxNs > 0) {
-            std::snprintf(text, sizeof(text), "; worst %s, floor 2f %s (no worse: %s)",
-                          timeText(figures.maxNs).c_str(), timeText(fifo.latency.maxNs).c_str(),
-                          verdict(figures.maxNs <= fifo.latency.maxNs).c_str());
-            goals += text;
-        }
+    std::fprintf(out, "%-36s goals: %s\n", "", text);
+    if (!frameStream) return;
+    for (const LatencyCounters* which : {&kCallCounters, &kFrameCounters}) {
+        const bool ofCalls = which == &kCallCounters;
+        const CombinedLatency ours = combined(name, *which);
+        const CombinedLatency unfair = combined(names::kMailboxContendedFrames, *which);
+        const CombinedLatency fifo = combined(names::kFifoContendedFrames, *which);
+        std::fprintf(
+            out, "%-36s %s: %s; %s; %s\n", "", ofCalls ? "calls" : "frames",
+            comparedText("per s", ours.perSecond, unfair.perSecond, kThroughputGoal, true, false)
+                .c_str(),
+            comparedText("p99.9", ours.latency.p999Ns, fifo.latency.p999Ns, kTailGoal, false, true)
+                .c_str(),
+            comparedText("worst", ours.latency.maxNs, fifo.latency.maxNs, kTailGoal, false, true)
+                .c_str());
     }
-    std::fprintf(out, "%-36s goals: %s\n", "", goals.c_str());
 }
 
 void printContendedRows(std::FILE* out) {

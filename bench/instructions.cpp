@@ -14,11 +14,10 @@
 #include "bench/cases.h"
 #include "bench/cv_frame_queue.h"
 #include "bench/library_session.h"
+#include "bench/loaded_library.h"
 #include "bench/modes.h"
 #include "bench/noop_camera.h"
 #include "bench/semaphore_floors.h"
-#include "core/channel.h"
-#include "recording/buffer_client.h"
 
 namespace bench {
 namespace {
@@ -50,7 +49,7 @@ int runInstructionCount(uint64_t count, const char* onlySection) {
     uint64_t handedBackBefore = framesHandedBack();
     {
         android::sp<android::hardware::ICameraClient> deliverer =
-            ::client;  // the open connection's client
+            *library().client;  // the open connection's client
         android::sp<android::IMemory> frame = new android::SimpleMemory(kFrameBytes);
         native_handle_t* handle = native_handle_create(0, 1);
         handle->data[0] = 0;  // native_handle_create leaves it undefined
@@ -62,7 +61,7 @@ int runInstructionCount(uint64_t count, const char* onlySection) {
 
         CALLGRIND_START_INSTRUMENTATION;
         countSection("library_command", count,
-                     [] { executeCommand(kNoOpCommand, nullptr, nullptr, nullptr); });
+                     [] { library().executeCommand(kNoOpCommand, nullptr, nullptr, nullptr); });
         countSection("library_memory_frame", count, [&] {
             deliverer->dataCallbackTimestamp(++timestamp, CAMERA_MSG_VIDEO_FRAME, frame);
         });
@@ -76,6 +75,8 @@ int runInstructionCount(uint64_t count, const char* onlySection) {
                      [&] { mailbox.loggedRoundTrip(kNoOpCommand, nullptr); });
         countSection("baseline2W_mailbox_log_write", count,
                      [&] { mailbox.writtenLogRoundTrip(kNoOpCommand, nullptr); });
+        countSection("baseline2bW_mailbox_gate_log_write", count,
+                     [&] { mailbox.writtenLogGatedRoundTrip(kReleaseFrameCommand, &floorFrame); });
         countSection("baseline2bL_mailbox_gate_log", count,
                      [&] { mailbox.loggedGatedRoundTrip(kReleaseFrameCommand, &floorFrame); });
         countSection("baseline2f_mailbox_fifo", count,

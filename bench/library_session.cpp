@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "api/pellex.h"
+#include "bench/loaded_library.h"
 #include "bench/noop_camera.h"
 #include "bench/placement.h"
 
@@ -33,17 +33,17 @@ void prepareLibraryProcess() {
 
 bool openLibraryCamera() {
     prepareLibraryProcess();
-    registerCallbacks(nullptr, nullptr, &ignoreFrame, &ignoreFrameHandle, &ignoreEvent);
-    int16_t result = cameraOpen(0);
+    library().registerCallbacks(nullptr, nullptr, &ignoreFrame, &ignoreFrameHandle, &ignoreEvent);
+    int16_t result = library().cameraOpen(0);
     if (result != 0) std::fprintf(stderr, "cameraOpen(0) returned %d\n", result);
-    if (result == 0) placeAnswerer(cameraLoopThread);
+    if (result == 0) placeAnswerer(*library().cameraLoopThread);
     gOpen.store(result == 0, std::memory_order_release);
     return result == 0;
 }
 
 void releaseLibraryCamera() {
     if (!gOpen.exchange(false, std::memory_order_acq_rel)) return;
-    int16_t result = cameraRelease();
+    int16_t result = library().cameraRelease();
     if (result != 0) std::fprintf(stderr, "cameraRelease() returned %d\n", result);
 }
 

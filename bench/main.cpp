@@ -14,6 +14,7 @@
 #include "bench/cases.h"
 #include "bench/figures.h"
 #include "bench/final_table.h"
+#include "bench/loaded_library.h"
 #include "bench/modes.h"
 #include "bench/placement.h"
 
@@ -25,6 +26,7 @@ struct Options {
     int contentionCalls = 20000;
     const char* section = nullptr;
     const char* cpus = "auto";
+    const char* library = PELLEX_BENCH_LIBRARY;
 };
 
 // Reads "--name N" or "--name=N" at argv[*index]; advances *index past the value.
@@ -64,6 +66,10 @@ Options takeOwnFlags(int* argc, char** argv) {
             options.cpus = argv[++i];
             continue;
         }
+        if (std::strcmp(argv[i], "--library") == 0 && i + 1 < *argc) {
+            options.library = argv[++i];
+            continue;
+        }
         if (std::strcmp(argv[i], "--section") == 0 && i + 1 < *argc) {
             options.section = argv[++i];
             continue;
@@ -97,7 +103,8 @@ std::vector<int> parseCpus(const char* text) {
 
 void printUsage() {
     std::printf(
-        "pellex_bench [benchmark flags] [--contention-calls N] [--cpus A,B|A|none|auto]\n"
+        "pellex_bench [--library PATH] [benchmark flags] [--contention-calls N]\n"
+        "             [--cpus A,B|A|none|auto]\n"
         "pellex_bench --instructions N [--section NAME]\n"
         "    (under valgrind --tool=callgrind --instr-atstart=no)\n"
         "pellex_bench --memory N\n");
@@ -107,6 +114,9 @@ void printUsage() {
 
 int main(int argc, char** argv) {
     Options options = takeOwnFlags(&argc, argv);
+    bench::loadLibrary(options.library);
+    std::printf("%s\n", bench::loadedLine().c_str());
+    std::fflush(stdout);
     if (options.instructions > 0)
         return bench::runInstructionCount(options.instructions, options.section);
     if (options.memoryFrames > 0) {
@@ -120,9 +130,13 @@ int main(int argc, char** argv) {
     }
 
     // Five repetitions unless the command line says otherwise: later flags win.
+    // The repetitions of all cases are interleaved in a random order, so that a
+    // library case and the floors it is compared with see the same machine.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, repetitions.data());
+    args.insert(args.begin() + 2, interleaving.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {

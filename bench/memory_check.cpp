@@ -9,16 +9,19 @@
 
 #include "bench/cases.h"
 #include "bench/library_session.h"
+#include "bench/loaded_library.h"
 #include "bench/modes.h"
 #include "bench/noop_camera.h"
 #include "bench/placement.h"
-#include "recording/buffer_client.h"
 
 namespace bench {
 namespace {
 
 constexpr uint64_t kWarmUpFrames = 10000;
 constexpr int kCheckpoints = 4;
+// Flat: within a few pages of the allocator's slack; one byte kept per frame
+// would be two megabytes over two million frames.
+constexpr long kFlatKiB = 64;
 
 // Resident set size in KiB, from the second field of /proc/self/statm.
 long residentKiB() {
@@ -67,7 +70,7 @@ int runMemoryCheck(uint64_t frames) {
     placeCaller();
     if (!openLibraryCamera()) return 1;
     android::sp<android::hardware::ICameraClient> deliverer =
-        ::client;  // the open connection's client
+        *library().client;  // the open connection's client
     nsecs_t timestamp = 0;
     deliverMemoryFrames(deliverer, kWarmUpFrames, &timestamp);
     deliverHandleFrames(deliverer, kWarmUpFrames, &timestamp);
@@ -105,6 +108,9 @@ int runMemoryCheck(uint64_t frames) {
         "  rss before %ld KiB, after the memory frames %ld KiB, after all %ld KiB: "
         "growth %+ld KiB\n",
         before, afterMemory, after, after - before);
+    std::printf("  goal: rss flat over %llu frames (growth <= %ld KiB): %s\n",
+                static_cast<unsigned long long>(2 * frames), kFlatKiB,
+                after - before <= kFlatKiB ? "met" : "MISSED");
     return handedBack == 2 * frames && stillHeld == 0 ? 0 : 1;
 }
 

@@ -162,6 +162,13 @@ int BareMailbox::writtenLogRoundTrip(int cmd, void* arg) {
     return roundTrip(cmd, arg);
 }
 
+int BareMailbox::writtenLogGatedRoundTrip(int cmd, void* arg) {
+    bool taken = waitAtMostFiveSeconds(&mGate);
+    int answer = writtenLogRoundTrip(cmd, arg);
+    if (taken) sem_post(&mGate);
+    return answer;
+}
+
 int BareMailbox::loggedGatedRoundTrip(int cmd, void* arg) {
     bool taken = waitAtMostFiveSeconds(&mGate);
     int answer = loggedRoundTrip(cmd, arg);

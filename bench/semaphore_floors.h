@@ -77,6 +77,9 @@ public:
     // The same line written from a ready text, as a library could keep one per
     // command code, instead of being formatted for every command.
     int writtenLogRoundTrip(int cmd, void* arg);
+    // The floors of what the library must do: floor 2 with the one ready-made
+    // line per command (2W), and the frame hand-back with it (2bW).
+    int writtenLogGatedRoundTrip(int cmd, void* arg);
 
 private:
     BareMailbox(const BareMailbox&) = delete;

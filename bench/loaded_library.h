@@ -1,0 +1,34 @@
+// lib-pellex.so as the benchmark uses it: loaded with dlopen from the host
+// build, as an engine loads it, with the exported functions and globals the
+// cases call found by name. Loaded once, on the main thread, before any case.
+#pragma once
+
+#include <android/hardware/ICameraClient.h>
+#include <pthread.h>
+
+#include <string>
+
+#include "api/pellex.h"
+
+namespace bench {
+
+struct LoadedLibrary {
+    std::string path;
+    decltype(&::cameraOpen) cameraOpen;
+    decltype(&::cameraRelease) cameraRelease;
+    decltype(&::registerCallbacks) registerCallbacks;
+    // The no-op command's way in. No engine can post it, so it is not exported:
+    // it is found in the library's symbol table, at its address in the loaded code.
+    int (*executeCommand)(int cmd, void* first, void* second, void* third);
+    // The open connection's camera client, through which a camera delivers frames.
+    android::sp<android::hardware::ICameraClient>* client;
+    pthread_t* cameraLoopThread;
+};
+
+// Loads the library at `path`; prints why and exits with 1 when it cannot.
+void loadLibrary(const std::string& path);
+const LoadedLibrary& library();
+// The line every mode prints first: what is measured, and where it came from.
+std::string loadedLine();
+
+}  // namespace bench
