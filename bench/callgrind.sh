@@ -4,8 +4,8 @@
 # threads together (the worker's half of each hand-off included), against the
 # floors, under valgrind's callgrind. Library and floors run in one process.
 #   bench/callgrind.sh [N [RUNS]]   N operations per section (default 20000), in
-#   RUNS runs (default 5); each section is taken from its run in the mode with
-#   the fewest slow waits, and compared only within a mode.
+#   RUNS runs (default 5); each section is brought to one mode (two slow waits
+#   per operation) and taken as the median over the runs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
