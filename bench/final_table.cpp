@@ -329,15 +329,26 @@ void printContendedRows(std::FILE* out) {
     }
 }
 
+// True when one of the one-operation cases ran (a filter may have left them out).
+bool anyTimedRow() {
+    for (const TimedRow& row : timedRows()) {
+        if (figuresOf(row.name) != nullptr) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void printFinalTable(std::FILE* out) {
-    std::fprintf(out,
-                 "\n== lib-pellex: median time of one operation, median over the repetitions\n"
-                 "== (+- half their spread); ratios to the floors measured beside the case in\n"
-                 "== the same loop, or in parentheses to the floor's own case of the same run\n");
-    std::fprintf(out, "== placement: %s\n", placementText().c_str());
-    printTimedRows(out);
+    if (anyTimedRow()) {
+        std::fprintf(
+            out,
+            "\n== lib-pellex: median time of one operation, median over the repetitions\n"
+            "== (+- half their spread); ratios to the floors measured beside the case in\n"
+            "== the same loop, or in parentheses to the floor's own case of the same run\n");
+        std::fprintf(out, "== placement: %s\n", placementText().c_str());
+        printTimedRows(out);
+    }
     printContendedRows(out);
     std::fflush(out);
 }
