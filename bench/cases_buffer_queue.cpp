@@ -14,8 +14,8 @@
 #include "bench/figures.h"
 #include "bench/latency.h"
 #include "bench/library_session.h"
+#include "bench/loaded_library.h"
 #include "bench/placement.h"
-#include "recording/video_consumer.h"
 
 namespace bench {
 namespace {
@@ -81,7 +81,7 @@ void libraryBufferQueueFrame(benchmark::State& state) {
     }
     placeCaller();
     sp<VideoTargetCamera> camera = new VideoTargetCamera();
-    if (startVideoConsumer(camera, 64, 48) != android::OK || camera->target == nullptr) {
+    if (library().startVideoConsumer(camera, 64, 48) != android::OK || camera->target == nullptr) {
         state.SkipWithError("the buffer-queue consumer did not start");
         return;
     }
@@ -112,8 +112,8 @@ void libraryBufferQueueFrame(benchmark::State& state) {
         state.counters[counters::ratioTo("4")] = floorMedian > 0 ? median / floorMedian : 0;
         if (refused) state.SkipWithError("a buffer was refused or not released");
     }
-    retireVideoConsumer();
-    joinRetiredVideoConsumers(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    library().retireVideoConsumer();
+    library().joinRetiredVideoConsumers(std::chrono::steady_clock::now() + std::chrono::seconds(5));
     floor->stop();
 }
 

@@ -19,6 +19,12 @@ namespace bench {
 namespace {
 
 constexpr char kExecuteCommand[] = "_Z14executeCommandiPvS_S_";
+constexpr char kStartVideoConsumer[] =
+    "_Z18startVideoConsumerRKN7android2spINS_8hardware7ICameraEEEii";
+constexpr char kRetireVideoConsumer[] = "_Z19retireVideoConsumerv";
+constexpr char kJoinRetiredVideoConsumers[] =
+    "_Z25joinRetiredVideoConsumersNSt6chrono10time_pointINS_3_V212steady_clockENS_"
+    "8durationIlSt5ratioILl1ELl1000000000EEEEEE";
 
 LoadedLibrary gLibrary;  // written once by loadLibrary, read afterwards
 
@@ -63,6 +69,14 @@ ElfW(Addr) symbolValue(const std::string& path, const char* name) {
     return value;
 }
 
+// A function of the library's that is not exported, at its address in the loaded code.
+template <typename T>
+T hidden(const link_map* map, const char* name, const char* what) {
+    ElfW(Addr) value = symbolValue(gLibrary.path, name);
+    if (value == 0) fail(gLibrary.path + " has no symbol table entry for " + what + " (stripped?)");
+    return reinterpret_cast<T>(map->l_addr + value);
+}
+
 }  // namespace
 
 void loadLibrary(const std::string& path) {
@@ -80,18 +94,22 @@ void loadLibrary(const std::string& path) {
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
         fail(std::string("cannot tell where the library was loaded: ") + dlerror());
     }
-    ElfW(Addr) value = symbolValue(path, kExecuteCommand);
-    if (value == 0) fail(path + " has no symbol table entry for executeCommand (stripped?)");
     gLibrary.executeCommand =
-        reinterpret_cast<decltype(gLibrary.executeCommand)>(map->l_addr + value);
+        hidden<decltype(gLibrary.executeCommand)>(map, kExecuteCommand, "executeCommand");
+    gLibrary.startVideoConsumer = hidden<decltype(gLibrary.startVideoConsumer)>(
+        map, kStartVideoConsumer, "startVideoConsumer");
+    gLibrary.retireVideoConsumer = hidden<decltype(gLibrary.retireVideoConsumer)>(
+        map, kRetireVideoConsumer, "retireVideoConsumer");
+    gLibrary.joinRetiredVideoConsumers = hidden<decltype(gLibrary.joinRetiredVideoConsumers)>(
+        map, kJoinRetiredVideoConsumers, "joinRetiredVideoConsumers");
 }
 
 const LoadedLibrary& library() { return gLibrary; }
 
 std::string loadedLine() {
     return "measuring " + gLibrary.path +
-           ", loaded with dlopen as an engine loads it (the no-op command through "
-           "executeCommand's entry in its symbol table)";
+           ", loaded with dlopen as an engine loads it (the no-op command and the "
+           "buffer-queue consumer's start and stop through their entries in its symbol table)";
 }
 
 }  // namespace bench

@@ -3,9 +3,11 @@
 // cases call found by name. Loaded once, on the main thread, before any case.
 #pragma once
 
+#include <android/hardware/ICamera.h>
 #include <android/hardware/ICameraClient.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <string>
 
 #include "api/pellex.h"
@@ -20,6 +22,13 @@ struct LoadedLibrary {
     // The no-op command's way in. No engine can post it, so it is not exported:
     // it is found in the library's symbol table, at its address in the loaded code.
     int (*executeCommand)(int cmd, void* first, void* second, void* third);
+    // The buffer-queue consumer's start and stop, which the worker runs in a
+    // recording start on a new-style camera; found the same way, so that the
+    // buffer-queue case measures the consumer without a camera around it.
+    android::status_t (*startVideoConsumer)(const android::sp<android::hardware::ICamera>& camera,
+                                            int32_t width, int32_t height);
+    void (*retireVideoConsumer)();
+    void (*joinRetiredVideoConsumers)(std::chrono::steady_clock::time_point deadline);
     // The open connection's camera client, through which a camera delivers frames.
     android::sp<android::hardware::ICameraClient>* client;
     pthread_t* cameraLoopThread;
