@@ -15,6 +15,7 @@
 #include <media/hardware/HardwareAPI.h>
 #include <pthread.h>
 #include <system/camera.h>
+#include <system/graphics.h>
 
 #include <condition_variable>
 #include <vector>
@@ -258,6 +259,15 @@ sp<VideoConsumer> makeConsumer(int32_t width, int32_t height,
     consumer->setName(android::String8(kConsumerName));
     *result =
         consumer->setDefaultBufferSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    // The camera takes its recording stream's format and dataspace from the
+    // queue: the encoder's opaque format, as the platform's recorder asks for.
+    // Left at the queue's defaults the camera would be asked for an RGBA stream.
+    if (*result == android::OK) {
+        *result = consumer->setDefaultBufferFormat(HAL_PIXEL_FORMAT_IMPLEMENTATION_DEFINED);
+    }
+    if (*result == android::OK) {
+        *result = consumer->setDefaultBufferDataSpace(HAL_DATASPACE_V0_BT709);
+    }
     if (*result != android::OK) {
         consumer->abandon();
         return nullptr;

@@ -326,19 +326,29 @@ status_t SimCamera::setVideoTarget(const sp<android::IGraphicBufferProducer>& bu
         noteRefusal("setVideoTarget: an old-style camera takes no video target");
         return android::INVALID_OPERATION;
     }
-    std::shared_ptr<VideoTarget> replaced;
     {
         MutexLock lock(mLock);
         if (mVideoTarget != nullptr && mVideoTarget->producer() == bufferProducer) {
             return android::OK;
         }
+    }
+    // The camera reads the window's format and dataspace for its recording stream.
+    auto given = std::make_shared<VideoTarget>(bufferProducer);
+    const status_t read = given->readWindowFormat();
+    if (read != android::OK) {
+        noteRefusal("setVideoTarget: the window answered no format (" + std::to_string(read) + ")");
+        return read;
+    }
+    std::shared_ptr<VideoTarget> replaced;
+    {
+        MutexLock lock(mLock);
         if (mRecording) {
             mRefusals.push_back("setVideoTarget: the camera is recording");
             return android::INVALID_OPERATION;
         }
         replaced = std::move(mVideoTarget);
         if (bufferProducer != nullptr) {
-            mVideoTarget = std::make_shared<VideoTarget>(bufferProducer);
+            mVideoTarget = std::move(given);
             mVideoTargets.push_back(mVideoTarget);
         }
     }
@@ -365,6 +375,15 @@ VideoTargetCounts SimCamera::videoTargetCounts() const {
         sum.abandoned = counts.abandoned;  // the last one's
     }
     return sum;
+}
+
+int SimCamera::videoTargetDataSpace() const {
+    std::shared_ptr<VideoTarget> target;
+    {
+        MutexLock lock(mLock);
+        target = mVideoTarget;
+    }
+    return target != nullptr ? target->dataSpace() : 0;
 }
 
 bool SimCamera::hasVideoTargetLocked() const { return mVideoTarget != nullptr; }

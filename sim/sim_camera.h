@@ -92,6 +92,8 @@ public:
     // (buffers queued and skipped, acquired and released by the client); all zero
     // before the first. Kept after the camera ends.
     VideoTargetCounts videoTargetCounts() const SIM_EXCLUDES(mLock);
+    // The dataspace the current video target's stream records in; 0 without one.
+    int videoTargetDataSpace() const SIM_EXCLUDES(mLock);
     // Camera calls that arrived after the client's own disconnect.
     int callsAfterDisconnect() const { return mCallsAfterDisconnect.load(); }
     // What the camera turned down as a real one does, oldest first: a setParameters

@@ -58,11 +58,29 @@ VideoTarget::VideoTarget(const android::sp<android::IGraphicBufferProducer>& pro
 
 VideoTarget::~VideoTarget() { stop(); }
 
+android::status_t VideoTarget::readWindowFormat() {
+    if (mProducer == nullptr) return android::OK;
+    int format = 0;
+    int dataSpace = 0;
+    android::status_t result = mProducer->query(NATIVE_WINDOW_FORMAT, &format);
+    if (result == android::OK)
+        result = mProducer->query(NATIVE_WINDOW_DEFAULT_DATASPACE, &dataSpace);
+    if (result != android::OK) return result;
+    MutexLock lock(mLock);
+    mFormat = format;
+    mDataSpace = dataSpace;
+    return android::OK;
+}
+
 android::status_t VideoTarget::start(int width, int height, nsecs_t bufferWait) {
     if (mProducer == nullptr) return android::BAD_VALUE;
     {
         MutexLock lock(mLock);
         if (mConnected) return android::OK;
+        if (mFormat != HAL_PIXEL_FORMAT_IMPLEMENTATION_DEFINED &&
+            mFormat != HAL_PIXEL_FORMAT_YCbCr_420_888) {
+            return android::BAD_VALUE;
+        }
     }
     android::IGraphicBufferProducer::QueueBufferOutput output;
     android::status_t result = mProducer->connect(nullptr, kCameraApi, true, &output);
@@ -79,25 +97,29 @@ android::status_t VideoTarget::start(int width, int height, nsecs_t bufferWait) 
 bool VideoTarget::fill(uint64_t frameId, nsecs_t timestamp) {
     int width = 0;
     int height = 0;
+    int format = 0;
+    int dataSpace = 0;
     {
         MutexLock lock(mLock);
         if (!mConnected) return false;
         width = mWidth;
         height = mHeight;
+        format = mFormat;
+        dataSpace = mDataSpace;
     }
     int slot = -1;
     android::sp<android::Fence> fence;
     android::status_t result = mProducer->dequeueBuffer(
-        &slot, &fence, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-        HAL_PIXEL_FORMAT_IMPLEMENTATION_DEFINED, android::GraphicBuffer::USAGE_HW_VIDEO_ENCODER);
+        &slot, &fence, static_cast<uint32_t>(width), static_cast<uint32_t>(height), format,
+        android::GraphicBuffer::USAGE_HW_VIDEO_ENCODER);
     android::sp<android::GraphicBuffer> buffer;
     if (result >= 0) result = mProducer->requestBuffer(slot, &buffer);
     if (result == android::OK && buffer != nullptr) {
         writeFrameId(buffer, frameId);
         noteFilled(buffer);
         const android::IGraphicBufferProducer::QueueBufferInput input(
-            timestamp, false, HAL_DATASPACE_UNKNOWN, android::Rect(width, height), 0, 0,
-            android::Fence::NO_FENCE);
+            timestamp, false, static_cast<android_dataspace>(dataSpace),
+            android::Rect(width, height), 0, 0, android::Fence::NO_FENCE);
         android::IGraphicBufferProducer::QueueBufferOutput output;
         result = mProducer->queueBuffer(slot, input, &output);
     }
@@ -132,6 +154,11 @@ VideoTargetCounts VideoTarget::counts() const {
     counts.queued = mQueued;
     counts.skipped = mSkipped;
     return counts;
+}
+
+int VideoTarget::dataSpace() const {
+    MutexLock lock(mLock);
+    return mDataSpace;
 }
 
 uint64_t frameIdOfVideoBuffer(const ANativeWindowBuffer* buffer) {

@@ -35,8 +35,15 @@ public:
 
     const android::sp<android::IGraphicBufferProducer>& producer() const { return mProducer; }
 
+    // Reads the format and dataspace the recording stream is to have from the
+    // window, as the camera does when it is given its video target. The
+    // producer's result.
+    android::status_t readWindowFormat() SIM_EXCLUDES(mLock);
+
     // Connects as the camera for `width` x `height` frames; a free buffer is
-    // waited for at most `bufferWait` per frame. The producer's result.
+    // waited for at most `bufferWait` per frame. The producer's result, or
+    // BAD_VALUE for a window whose format no camera stream records in (the camera
+    // lists only its own opaque format and flexible YUV for a video stream).
     android::status_t start(int width, int height, nsecs_t bufferWait) SIM_EXCLUDES(mLock);
     // One frame: a buffer carrying `frameId` in its first 8 bytes, queued with
     // `timestamp`. False when it could not be queued (no free buffer, or the
@@ -46,6 +53,7 @@ public:
     void stop() SIM_EXCLUDES(mLock);
 
     VideoTargetCounts counts() const SIM_EXCLUDES(mLock);
+    int dataSpace() const SIM_EXCLUDES(mLock);
 
 private:
     const android::sp<android::IGraphicBufferProducer> mProducer;
@@ -53,6 +61,8 @@ private:
     bool mConnected SIM_GUARDED_BY(mLock) = false;
     int mWidth SIM_GUARDED_BY(mLock) = 0;
     int mHeight SIM_GUARDED_BY(mLock) = 0;
+    int mFormat SIM_GUARDED_BY(mLock) = 0;     // the window's, as read at setVideoTarget
+    int mDataSpace SIM_GUARDED_BY(mLock) = 0;  // likewise
     uint64_t mQueued SIM_GUARDED_BY(mLock) = 0;
     uint64_t mSkipped SIM_GUARDED_BY(mLock) = 0;
 };

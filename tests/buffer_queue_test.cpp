@@ -31,7 +31,10 @@ struct Queue {
         consumer =
             new BufferItemConsumer(raw, android::GraphicBuffer::USAGE_HW_VIDEO_ENCODER, held);
         consumer->setDefaultBufferSize(64, 48);
+        consumer->setDefaultBufferFormat(HAL_PIXEL_FORMAT_IMPLEMENTATION_DEFINED);
+        consumer->setDefaultBufferDataSpace(HAL_DATASPACE_V0_BT709);
         target = std::make_unique<sim::VideoTarget>(producer);
+        target->readWindowFormat();
     }
     sp<android::IGraphicBufferProducer> producer;
     sp<BufferItemConsumer> consumer;
@@ -64,6 +67,52 @@ TEST(BufferQueueTest, EachQueuedBufferIsAcquiredOnceWithItsTimestampAndFrameId) 
     EXPECT_EQ(counts.released, 6u);
     EXPECT_EQ(counts.held, 0u);
     EXPECT_EQ(counts.badReleases, 0u);
+}
+
+// The camera's stream takes the format and dataspace its window answers; a
+// queue left at its defaults answers RGBA, which no camera records video in.
+TEST(BufferQueueTest, TheCameraRecordsInTheFormatTheWindowAnswers) {
+    struct FormatCase {
+        int format;  // 0: the queue's default left alone
+        android::status_t start;
+    };
+    const FormatCase cases[] = {
+        {0, android::BAD_VALUE},
+        {HAL_PIXEL_FORMAT_RGBA_8888, android::BAD_VALUE},
+        {HAL_PIXEL_FORMAT_IMPLEMENTATION_DEFINED, android::OK},
+        {HAL_PIXEL_FORMAT_YCbCr_420_888, android::OK},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        sp<android::IGraphicBufferProducer> producer;
+        sp<android::IGraphicBufferConsumer> raw;
+        android::BufferQueue::createBufferQueue(&producer, &raw);
+        sp<BufferItemConsumer> consumer = new BufferItemConsumer(raw, 0, 1);
+        if (c.format != 0) consumer->setDefaultBufferFormat(c.format);
+        int value = -1;
+        ASSERT_EQ(producer->query(NATIVE_WINDOW_FORMAT, &value), android::OK);
+        EXPECT_EQ(value, c.format != 0 ? c.format : HAL_PIXEL_FORMAT_RGBA_8888);
+        sim::VideoTarget target(producer);
+        ASSERT_EQ(target.readWindowFormat(), android::OK);
+        ASSERT_EQ(target.start(64, 48, 0), c.start);
+        if (c.start != android::OK) continue;
+        ASSERT_TRUE(target.fill(1, 0));
+        BufferItem item;
+        ASSERT_EQ(consumer->acquireBuffer(&item, 0), android::OK);
+        EXPECT_EQ(item.mGraphicBuffer->getPixelFormat(), c.format);
+        EXPECT_EQ(consumer->releaseBuffer(item), android::OK);
+    }
+    sp<android::IGraphicBufferProducer> producer;
+    sp<android::IGraphicBufferConsumer> raw;
+    android::BufferQueue::createBufferQueue(&producer, &raw);
+    sp<BufferItemConsumer> consumer = new BufferItemConsumer(raw, 0, 1);
+    consumer->setDefaultBufferDataSpace(HAL_DATASPACE_V0_BT709);
+    int value = 0;
+    ASSERT_EQ(producer->query(NATIVE_WINDOW_DEFAULT_DATASPACE, &value), android::OK);
+    EXPECT_EQ(value, HAL_DATASPACE_V0_BT709);
+    EXPECT_EQ(producer->query(NATIVE_WINDOW_DEFAULT_DATASPACE + 100, &value), android::BAD_VALUE);
+    consumer->abandon();
+    EXPECT_EQ(producer->query(NATIVE_WINDOW_FORMAT, &value), android::NO_INIT);
 }
 
 TEST(BufferQueueTest, HoldsOneBufferBeyondItsMaximumAndCountsASecondRelease) {

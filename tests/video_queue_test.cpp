@@ -119,6 +119,26 @@ TEST_F(VideoQueueTest, TheMemoryFrameHoldsTheBufferAndNoFence) {
     expectEveryBufferBack();
 }
 
+// The camera records in the format and dataspace the queue gives its window; a
+// queue left at its defaults (RGBA) would ask for a stream no camera records.
+TEST_F(VideoQueueTest, TheQueueAsksForTheCamerasOwnVideoFormat) {
+    ASSERT_NO_FATAL_FAILURE(openAndRecord());
+    EXPECT_TRUE(camera()->isRecording());
+    static std::atomic<int> format{0};
+    registerCallbacks(
+        nullptr, nullptr,
+        [](nsecs_t, int32_t, const android::sp<android::IMemory>& data, void*) {
+            const auto* metadata =
+                static_cast<const android::VideoNativeMetadata*>(data->pointer());
+            format = metadata->pBuffer->format;
+        },
+        nullptr, &sim::FakeEngine::onEvent);
+    ASSERT_NO_FATAL_FAILURE(flowFrames(1));
+    EXPECT_EQ(HAL_PIXEL_FORMAT_IMPLEMENTATION_DEFINED, format.load());
+    EXPECT_EQ(HAL_DATASPACE_V0_BT709, camera()->videoTargetDataSpace());
+    expectEveryBufferBack();
+}
+
 TEST_F(VideoQueueTest, WithOnlyTheHandleCallbackTheEngineGetsEachBuffersHandle) {
     ASSERT_NO_FATAL_FAILURE(openAndRecord());
     registerCallbacks(nullptr, nullptr, nullptr, &sim::FakeEngine::onFrameHandle,

@@ -257,6 +257,29 @@ public:
         return NO_ERROR;
     }
 
+    // A camera reads the format and dataspace its stream is to have from here.
+    int query(int what, int* value) override {
+        if (value == nullptr) return BAD_VALUE;
+        std::lock_guard<std::mutex> lock(mCore->lock);
+        if (mCore->abandoned) return NO_INIT;
+        switch (what) {
+            case NATIVE_WINDOW_WIDTH:
+                *value = static_cast<int>(mCore->defaultWidth);
+                return NO_ERROR;
+            case NATIVE_WINDOW_HEIGHT:
+                *value = static_cast<int>(mCore->defaultHeight);
+                return NO_ERROR;
+            case NATIVE_WINDOW_FORMAT:
+                *value = static_cast<int>(mCore->defaultFormat);
+                return NO_ERROR;
+            case NATIVE_WINDOW_DEFAULT_DATASPACE:
+                *value = static_cast<int>(mCore->defaultDataSpace);
+                return NO_ERROR;
+            default:
+                return BAD_VALUE;
+        }
+    }
+
 protected:
     ~BufferQueueProducer() override = default;
 

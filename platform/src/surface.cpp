@@ -24,6 +24,7 @@ status_t BnGraphicBufferProducer::connect(const sp<IProducerListener>&, int, boo
 }
 status_t BnGraphicBufferProducer::disconnect(int, DisconnectMode) { return NO_INIT; }
 status_t BnGraphicBufferProducer::setDequeueTimeout(nsecs_t) { return NO_INIT; }
+int BnGraphicBufferProducer::query(int, int*) { return NO_INIT; }
 
 namespace {
 

@@ -76,6 +76,9 @@ public:
     virtual status_t disconnect(int api, DisconnectMode mode = DisconnectMode::Api) = 0;
     // How long dequeueBuffer waits for a free slot; -1 (the default) is without limit.
     virtual status_t setDequeueTimeout(nsecs_t timeout) = 0;
+    // The queue's defaults a producer reads (NATIVE_WINDOW_WIDTH, _HEIGHT, _FORMAT,
+    // _DEFAULT_DATASPACE): NO_INIT once abandoned, BAD_VALUE for anything else.
+    virtual int query(int what, int* value) = 0;
 
 protected:
     IBinder* onAsBinder() override { return nullptr; }
@@ -98,6 +101,7 @@ public:
                      QueueBufferOutput* output) override;
     status_t disconnect(int api, DisconnectMode mode = DisconnectMode::Api) override;
     status_t setDequeueTimeout(nsecs_t timeout) override;
+    int query(int what, int* value) override;
 
 protected:
     ~BnGraphicBufferProducer() override = default;

@@ -15,6 +15,14 @@ typedef struct android_native_base_t {
     void (*decRef)(struct android_native_base_t* base);
 } android_native_base_t;
 
+/* What a window or a buffer queue's producer answers to query(). */
+enum {
+    NATIVE_WINDOW_WIDTH = 0,
+    NATIVE_WINDOW_HEIGHT = 1,
+    NATIVE_WINDOW_FORMAT = 2,
+    NATIVE_WINDOW_DEFAULT_DATASPACE = 12,
+};
+
 enum {
     NATIVE_WINDOW_TRANSFORM_FLIP_H = 0x01,
     NATIVE_WINDOW_TRANSFORM_FLIP_V = 0x02,
