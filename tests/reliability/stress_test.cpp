@@ -325,10 +325,20 @@ protected:
     }
 
     // Opens a camera and lets its frame threads run; nothing else runs meanwhile.
-    void open(int32_t index, pellex_test::NearSurface& surface) {
+    // `afterServiceDeaths`: a racing call may have made the client object while
+    // the camera service was away or just before it died, so the first open may
+    // find no service (-2) or a dead one (-1); that failed open lets the object
+    // go, and the next looks the service up anew and opens.
+    void open(int32_t index, pellex_test::NearSurface& surface, bool afterServiceDeaths = false) {
         const int16_t ok = 0;
-        call<int16_t>(
-            kOpen, [index] { return cameraOpen(index); }, &ok);
+        const int16_t first = call<int16_t>(
+            kOpen, [index] { return cameraOpen(index); }, afterServiceDeaths ? nullptr : &ok);
+        if (afterServiceDeaths && first != 0) {
+            EXPECT_TRUE(first == -1 || first == -2)
+                << "an open after the faults returned " << first;
+            call<int16_t>(
+                kOpen, [index] { return cameraOpen(index); }, &ok);
+        }
         android::sp<sim::SimCamera> camera = currentService()->lastCamera();
         gChecks.setCamera(camera);
         if (camera != nullptr) {
@@ -579,7 +589,7 @@ protected:
             android::sp<sim::SimCamera> held = gChecks.currentCamera();
             if (held == nullptr || held->ending() != sim::SimCamera::Ending::None) release(true);
         }
-        if (clientState() != STATE_OPEN) open(1, surface);
+        if (clientState() != STATE_OPEN) open(1, surface, mFaults);
         android::sp<sim::SimCamera> camera = gChecks.currentCamera();
         if (camera == nullptr) return;
         const uint64_t before = camera->videoTargetCounts().acquired;
