@@ -579,9 +579,11 @@ protected:
     }
 
     // On a new-style camera the racing calls may stop every recording before its
-    // consumer thread has taken a buffer (a sanitizer makes thread starts slow),
+    // consumer thread has passed a buffer on (a sanitizer makes thread starts slow),
     // so the run ends with one recording left alone until a buffer went through
-    // the library's queue, at most five seconds. Only the test thread runs then.
+    // the library's queue to the engine, at most five seconds: a buffer only
+    // acquired may still be shut out by the final release. Only the test thread
+    // runs then.
     void recordUntilABufferFlows(pellex_test::NearSurface& surface) {
         if (clientState() == STATE_OPEN) {
             followLastCamera();
@@ -592,11 +594,11 @@ protected:
         if (clientState() != STATE_OPEN) open(1, surface, mFaults);
         android::sp<sim::SimCamera> camera = gChecks.currentCamera();
         if (camera == nullptr) return;
-        const uint64_t before = camera->videoTargetCounts().acquired;
+        const int before = sim::engine().frames();
         call16(kStartPreview, &startCameraPreview, 0);
         call16(kStartRecording, &startCameraRecording, 0);
         const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (camera->videoTargetCounts().acquired == before && Clock::now() < deadline) {
+        while (sim::engine().frames() == before && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
