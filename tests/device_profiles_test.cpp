@@ -137,6 +137,9 @@ TEST_F(DeviceProfilesTest, AServiceDeathMidRecordingAnswersAtOnceAndANewOpenFind
         EXPECT_EQ(std::string::npos, line.find("Failure in [")) << line;  // no wait ran out
     }
     EXPECT_EQ(sim::SimCamera::Ending::ServiceDied, camera()->ending());
+    // A frame still on its way back keeps the old channel in use, and an open
+    // meanwhile is refused as busy; the camera's threads end first.
+    camera()->stopFrames();
 
     const android::sp<sim::SimCameraService> dead = service_;
     service_ = dead->restart();
