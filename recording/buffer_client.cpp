@@ -82,7 +82,10 @@ void leaveInFlight() {
 
 // Inside the frame gate: the frame goes to the engine, then back to its
 // camera. False, with nothing done, when the frame is shut out after all.
-bool deliverHoldingGate(FrameGate* gate, DeliveredFrame* frame) {
+// `Frame` is the frame's own class, so that the camera client's frames, the
+// frame path's bulk, make no virtual calls.
+template <typename Frame>
+bool deliverHoldingGate(FrameGate* gate, Frame* frame) {
     gDeliveriesInFlight.fetch_add(1, std::memory_order_seq_cst);
     if (framesShutOut() || !frame->fromCurrentSource()) {
         leaveInFlight();
@@ -118,18 +121,11 @@ private:
     Deliver mDeliver;
 };
 
-template <typename Deliver>
-void deliverClientFrame(const FrameHandBack& frame, Deliver deliver) {
-    ClientFrame<Deliver> delivered(frame, deliver);
-    deliverUnderFrameGate(&delivered);
-}
-
-}  // namespace
-
 // Every frame that does not reach the engine goes back without a trace, after
 // the gate is given up, so that a stop waiting for the gate never waits for it.
 // The channel use outlives the gate, so the semaphores exist until both are done.
-bool deliverUnderFrameGate(DeliveredFrame* frame) {
+template <typename Frame>
+bool deliverThroughGate(Frame* frame) {
     if (!frame->fromCurrentSource() || framesShutOut()) {
         frame->handBack(false);
         return false;
@@ -146,6 +142,16 @@ bool deliverUnderFrameGate(DeliveredFrame* frame) {
     frame->handBack(false);
     return false;
 }
+
+template <typename Deliver>
+void deliverClientFrame(const FrameHandBack& frame, Deliver deliver) {
+    ClientFrame<Deliver> delivered(frame, deliver);
+    deliverThroughGate(&delivered);
+}
+
+}  // namespace
+
+bool deliverUnderFrameGate(DeliveredFrame* frame) { return deliverThroughGate(frame); }
 
 void settleOwnHandBack() {
     FrameGate* held = FrameGate::ofThisThread();
